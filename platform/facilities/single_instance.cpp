@@ -1,0 +1,353 @@
+#include "platform/facilities/single_instance.h"
+
+#include "atomic_file.h"
+#include "utf8.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+#if defined(__APPLE__)
+#include <crt_externs.h>
+#include <sys/ucred.h>
+#endif
+
+namespace platform::single_instance {
+
+std::string socket_path(std::string_view bundle_id)
+{
+    std::string path = "/tmp/";
+    for (char c : bundle_id)
+        path.push_back(c == '.' || c == '-' ? '_' : c);
+    path += "_si.sock";
+    return path;
+}
+
+std::string to_valid_utf8(std::string_view text)
+{
+    return replace_invalid_utf8(text);
+}
+
+std::string encode_message(std::string_view working_folder, const std::vector<std::string>& arguments)
+{
+    std::string message = replace_invalid_utf8(working_folder);
+    message.append(2, '\0');
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (i)
+            message.push_back('\0');
+        message += replace_invalid_utf8(arguments[i]);
+    }
+    return message;
+}
+
+Message decode_message(std::string_view bytes)
+{
+    // Invalid sequences never contain a zero byte, so replacing them first
+    // leaves every separator where it was.
+    std::string text = replace_invalid_utf8(bytes);
+    Message message;
+    size_t pair = text.find(std::string_view("\0\0", 2));
+    if (pair == std::string::npos)
+        return message;
+    message.working_folder = text.substr(0, pair);
+    std::string_view rest = std::string_view(text).substr(pair + 2);
+    for (;;) {
+        size_t zero = rest.find('\0');
+        message.arguments.emplace_back(rest.substr(0, zero));
+        if (zero == std::string_view::npos)
+            break;
+        rest.remove_prefix(zero + 1);
+    }
+    return message;
+}
+
+static std::string working_folder()
+{
+    std::string buffer(4096, '\0');
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size())) {
+            buffer.resize(std::strlen(buffer.c_str()));
+            return buffer;
+        }
+        if (errno != ERANGE || buffer.size() > (1u << 20))
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+static std::vector<std::string> process_arguments()
+{
+    std::vector<std::string> arguments;
+#if defined(__APPLE__)
+    int argc = *_NSGetArgc();
+    char** argv = *_NSGetArgv();
+    for (int i = 0; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+#else
+    // Every argument ends with a zero byte, an empty one included.
+    auto cmdline = read_small_file("/proc/self/cmdline", 64u << 20);
+    if (!cmdline)
+        return arguments;
+    std::string_view rest = cmdline.value();
+    while (!rest.empty()) {
+        size_t zero = rest.find('\0');
+        arguments.emplace_back(rest.substr(0, zero));
+        if (zero == std::string_view::npos)
+            break;
+        rest.remove_prefix(zero + 1);
+    }
+#endif
+    return arguments;
+}
+
+std::string launch_message()
+{
+    return encode_message(working_folder(), process_arguments());
+}
+
+static bool make_address(const std::string& path, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return true;
+}
+
+static bool set_close_on_exec(int fd)
+{
+    return ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
+}
+
+// The user id of the process at the other end of a connected socket.
+static bool peer_uid(int fd, uid_t& uid)
+{
+#if defined(__APPLE__)
+    gid_t gid;
+    return ::getpeereid(fd, &uid, &gid) == 0;
+#else
+    ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof credentials)
+        return false;
+    uid = credentials.uid;
+    return true;
+#endif
+}
+
+static bool send_all(int fd, std::string_view bytes, int& error)
+{
+#if defined(MSG_NOSIGNAL)
+    constexpr int flags = MSG_NOSIGNAL;
+#else
+    constexpr int flags = 0;
+#endif
+    while (!bytes.empty()) {
+        ssize_t sent = ::send(fd, bytes.data(), bytes.size(), flags);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(sent));
+    }
+    return true;
+}
+
+HandOver hand_over(const std::string& path, std::string_view message)
+{
+    sockaddr_un address;
+    if (!make_address(path, address))
+        return HandOver::Failed;
+
+    // Trust only a socket that this user made: anyone can put a file in /tmp,
+    // and a stranger's listener must neither receive our arguments nor make
+    // us exit.
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0)
+        return errno == ENOENT ? HandOver::NoInstance : HandOver::Failed;
+    if (!S_ISSOCK(status.st_mode) || status.st_uid != ::geteuid())
+        return HandOver::Failed;
+
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return HandOver::Failed;
+    set_close_on_exec(fd);
+#if defined(SO_NOSIGPIPE)
+    int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+#endif
+
+    auto no_instance = [&](int error) {
+        ::close(fd);
+        if (error == ENOENT)
+            return HandOver::NoInstance;
+        if (error == ECONNREFUSED) {
+            // Left behind by an instance that ended; it is ours (checked above).
+            ::unlink(path.c_str());
+            return HandOver::NoInstance;
+        }
+        return HandOver::Failed;
+    };
+
+    int result;
+    do
+        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    while (result != 0 && errno == EINTR);
+    if (result != 0)
+        return no_instance(errno);
+
+    uid_t uid;
+    if (!peer_uid(fd, uid) || uid != ::geteuid()) {
+        ::close(fd);
+        return HandOver::Failed;
+    }
+
+    int error = 0;
+    if (!send_all(fd, message, error))
+        return no_instance(error);
+    ::shutdown(fd, SHUT_WR);
+    ::close(fd);
+    return HandOver::Sent;
+}
+
+struct Listener::Impl {
+    int listen_fd { -1 };
+    int wake_read { -1 };
+    int wake_write { -1 };
+    MessageCallback callback;
+    std::thread thread;
+
+    ~Impl()
+    {
+        for (int fd : { listen_fd, wake_read, wake_write }) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+
+    // Waits until `fd` is readable; false when the listener is stopping.
+    bool wait_readable(int fd)
+    {
+        for (;;) {
+            pollfd fds[2] = { { fd, POLLIN, 0 }, { wake_read, POLLIN, 0 } };
+            int ready = ::poll(fds, 2, -1);
+            if (ready < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            if (fds[1].revents)
+                return false;
+            if (fds[0].revents)
+                return true;
+        }
+    }
+
+    // Reads the whole stream. A message over the limit is drained and
+    // dropped, so the sender still finishes and memory stays bounded.
+    bool read_message(int fd, std::string& message)
+    {
+        bool too_large = false;
+        char buffer[16384];
+        for (;;) {
+            if (!wait_readable(fd))
+                return false;
+            ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0) {
+                if (errno == EINTR || errno == EAGAIN)
+                    continue;
+                return false;
+            }
+            if (got == 0)
+                return !too_large;
+            if (too_large)
+                continue;
+            if (message.size() + static_cast<size_t>(got) > max_message_size) {
+                too_large = true;
+                message.clear();
+                message.shrink_to_fit();
+                continue;
+            }
+            message.append(buffer, static_cast<size_t>(got));
+        }
+    }
+
+    void serve()
+    {
+        while (wait_readable(listen_fd)) {
+            int connection = ::accept(listen_fd, nullptr, nullptr);
+            if (connection < 0)
+                continue;
+            set_close_on_exec(connection);
+            uid_t uid;
+            if (!peer_uid(connection, uid) || uid != ::geteuid()) {
+                ::close(connection);
+                continue;
+            }
+            std::string message;
+            bool complete = read_message(connection, message);
+            ::close(connection);
+            if (!complete)
+                continue;
+            try {
+                callback(decode_message(message));
+            } catch (...) {
+                // A failing callback must not end the service for later launches.
+            }
+        }
+    }
+};
+
+Listener::Listener(std::unique_ptr<Impl> impl)
+    : m_impl(std::move(impl))
+{
+}
+
+Listener::~Listener()
+{
+    if (m_impl->thread.joinable()) {
+        char byte = 0;
+        while (::write(m_impl->wake_write, &byte, 1) < 0 && errno == EINTR) { }
+        m_impl->thread.join();
+    }
+}
+
+Result<std::unique_ptr<Listener>> Listener::start(const std::string& path, MessageCallback callback)
+{
+    sockaddr_un address;
+    if (!make_address(path, address))
+        return make_error("socket path is too long: " + path);
+
+    auto impl = std::make_unique<Impl>();
+    impl->callback = std::move(callback);
+    impl->listen_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (impl->listen_fd < 0)
+        return make_error("cannot create a socket: " + errno_text(errno));
+    set_close_on_exec(impl->listen_fd);
+    if (::bind(impl->listen_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return make_error("cannot bind " + path + ": " + errno_text(errno));
+    if (::listen(impl->listen_fd, SOMAXCONN) != 0)
+        return make_error("cannot listen on " + path + ": " + errno_text(errno));
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0)
+        return make_error("cannot create a pipe: " + errno_text(errno));
+    impl->wake_read = pipe_fds[0];
+    impl->wake_write = pipe_fds[1];
+    set_close_on_exec(impl->wake_read);
+    set_close_on_exec(impl->wake_write);
+
+    Impl* raw = impl.get();
+    raw->thread = std::thread([raw] { raw->serve(); });
+    return std::unique_ptr<Listener>(new Listener(std::move(impl)));
+}
+
+} // namespace platform::single_instance

@@ -1,0 +1,57 @@
+// Builds the page script the way the shell does: the template with the home
+// host in slot 0 and the style sheet, as a JSON string literal, in slot 1.
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+export const HOST_MARKER = '{{HOME_HOST}}';
+export const CSS_MARKER = '{{ZQ_CSS}}';
+
+const shortEscapes = { '"': '\\"', '\\': '\\\\', '\b': '\\b', '\t': '\\t', '\n': '\\n', '\f': '\\f', '\r': '\\r' };
+
+// A JSON string literal (RFC 8259): quote and backslash escaped, the five short
+// control escapes, other control characters as \u00xx in lower-case hex, and
+// everything else, "/" and non-ASCII included, copied as it is.
+export function jsonStringLiteral(text)
+{
+    let out = '"';
+    for (const ch of text) {
+        if (shortEscapes[ch] !== undefined)
+            out += shortEscapes[ch];
+        else if (ch.charCodeAt(0) < 0x20)
+            out += '\\u00' + ch.charCodeAt(0).toString(16).padStart(2, '0');
+        else
+            out += ch;
+    }
+    return out + '"';
+}
+
+function fillOnce(text, marker, value)
+{
+    const at = text.indexOf(marker);
+    if (at < 0 || text.indexOf(marker, at + marker.length) >= 0)
+        throw new Error(`the template must hold ${marker} exactly once`);
+    return text.slice(0, at) + value + text.slice(at + marker.length);
+}
+
+export function assemble(template, homeHost, css)
+{
+    // Host first: the style sheet's text must never be searched for a marker.
+    return fillOnce(fillOnce(template, HOST_MARKER, homeHost), CSS_MARKER, jsonStringLiteral(css));
+}
+
+export function readSources()
+{
+    return {
+        template: fs.readFileSync(path.join(repoRoot, 'web/page-script.js'), 'utf8'),
+        css: fs.readFileSync(path.join(repoRoot, 'web/desktop.css'), 'utf8'),
+        splash: fs.readFileSync(path.join(repoRoot, 'web/index.html'), 'utf8'),
+    };
+}
+
+export function assembledPageScript(homeHost)
+{
+    const { template, css } = readSources();
+    return assemble(template, homeHost, css);
+}

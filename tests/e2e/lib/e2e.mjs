@@ -50,31 +50,43 @@ export function log(...parts)
 const startedAt = Date.now();
 const apps = new Set();
 
-// Runs the test body and exits with 0 (passed), 77 (skipped) or 1 (failed).
+// Runs one test body. A file may hold several tests, run one after another;
+// the process then exits with 1 if any failed, 77 if all were skipped, else 0.
+let running = 0;
+const outcomes = [];
+
 export async function test(name, body)
 {
     if (!env.work || !env.homeHost) {
         process.stdout.write('FAIL: not inside the hermetic runner (run it through tests/e2e/run)\n');
         process.exit(1);
     }
-    let status = 0;
+    ++running;
     try {
         await body();
         log(`PASS: ${name}`);
+        outcomes.push('pass');
     } catch (error) {
         if (error instanceof Skip) {
             log(`SKIP: ${name}: ${error.message}`);
-            status = SKIP_STATUS;
+            outcomes.push('skip');
         } else {
             log(`FAIL: ${name}: ${error?.stack || error}`);
-            await screenshot('failure').catch(() => {});
-            status = 1;
+            await screenshot(`failure-${outcomes.length + 1}`).catch(() => {});
+            outcomes.push('fail');
         }
     } finally {
         for (const app of apps)
             await app.kill().catch(() => {});
+        --running;
     }
-    process.exit(status);
+    // Exit once no further test of this file has started.
+    setTimeout(() => {
+        if (running > 0)
+            return;
+        const status = outcomes.includes('fail') ? 1 : outcomes.every((o) => o === 'skip') ? SKIP_STATUS : 0;
+        process.exit(status);
+    }, 0);
 }
 
 export function requireApp()
@@ -298,6 +310,17 @@ export const x = {
     {
         run('xdotool', ['key', ...keys]);
     },
+    // Asks the window to close, as a window manager's close button does.
+    close(id)
+    {
+        run(x11Probe(), ['close', id]);
+    },
+    // The input shape's rectangles: [] when every click passes through.
+    inputShape(id)
+    {
+        const lines = run(x11Probe(), ['input-shape', id]).stdout.trim().split('\n');
+        return lines.slice(1).map((line) => line.split(' ').map(Number));
+    },
     screen()
     {
         const out = run('xdpyinfo', []).stdout;
@@ -306,9 +329,82 @@ export const x = {
     },
 };
 
+function x11Probe()
+{
+    const probe = process.env.E2E_X11_PROBE;
+    if (!probe || !fs.existsSync(probe))
+        skip('lib/x11-probe.c could not be built (needs cc and the X11 and Xext headers)');
+    return probe;
+}
+
 function escapeRegExp(text)
 {
     return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+}
+
+// The children of a window (the root by default), with their sizes and
+// absolute positions.
+export function children(id = null)
+{
+    const out = run('xwininfo', [...(id ? ['-id', id] : ['-root']), '-children']).stdout;
+    return [...out.matchAll(/^\s+(0x[0-9a-f]+) .*?\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$/gm)].map((m) => ({
+        id: m[1], width: Number(m[2]), height: Number(m[3]), x: Number(m[4]), y: Number(m[5]),
+    }));
+}
+
+export const topLevels = () => children();
+
+// Tray ------------------------------------------------------------------------
+
+// Starts trayer, an XEmbed tray host, at the bottom right of the screen.
+// Start it before the app so that the app's icon finds a tray at once.
+export async function startTrayer()
+{
+    const out = fs.openSync(path.join(env.work, 'trayer.log'), 'a');
+    const child = spawn('trayer', ['--edge', 'bottom', '--align', 'right', '--widthtype', 'request',
+        '--height', '32', '--SetDockType', 'false', '--SetPartialStrut', 'false'],
+    { stdio: ['ignore', out, out], detached: true });
+    fs.closeSync(out);
+    apps.add({ kill: async () => { try { process.kill(-child.pid, 'SIGTERM'); } catch { /* gone */ } } });
+    return waitFor('the tray host', () => {
+        const found = run('xdotool', ['search', '--onlyvisible', '--class', '^trayer$'], { allowFailure: true });
+        return found.stdout.split('\n').filter(Boolean)[0];
+    }, { timeout: 15000 });
+}
+
+// The rectangle of the first icon that the tray host holds, once there is one.
+export async function waitForTrayIcon(panel)
+{
+    return waitFor('an icon in the tray', () => {
+        // The host holds one socket window per icon; the icon's own window is the socket's child.
+        const icons = children(panel).filter((socket) => children(socket.id).length > 0)
+            .filter((icon) => icon.width > 4 && icon.height > 4);
+        return icons[0];
+    }, { timeout: 20000 });
+}
+
+function popupMenus()
+{
+    return topLevels().filter((w) => x.viewable(w.id)
+        && /_NET_WM_WINDOW_TYPE_(POPUP|DROPDOWN)_MENU/.test(x.prop(w.id, '_NET_WM_WINDOW_TYPE') || ''));
+}
+
+// Opens the tray icon's menu with a right click and chooses the entry at
+// `index` (0 = first, -1 = last) with the keyboard, as a person might.
+export async function chooseTrayMenuEntry(icon, index)
+{
+    x.click(icon.x + Math.floor(icon.width / 2), icon.y + Math.floor(icon.height / 2), 3);
+    const menu = await waitFor('the tray menu to open', () => popupMenus()[0], { timeout: 10000 });
+    log(`tray menu ${menu.id} open`);
+    if (index < 0) {
+        for (let i = 0; i < -index; ++i)
+            x.key('Up');
+    } else {
+        for (let i = 0; i <= index; ++i)
+            x.key('Down');
+    }
+    x.key('Return');
+    await waitFor('the tray menu to close', () => !popupMenus().length, { timeout: 10000 });
 }
 
 // Waits for the one window titled `title` and returns its id.
@@ -340,11 +436,68 @@ export function meanColour(file, { x: left, y: top, width, height })
     return [Number(match[1]), Number(match[2]), Number(match[3])];
 }
 
+// Boxes of bright blue (the splash page's button gradient, #68acfb to
+// #2459f8) inside `area` of a screenshot, top to bottom, in screen
+// coordinates. Bands lower than `minHeight` rows (the loading bar) are left out.
+export function brightBlueBoxes(file, area, { minHeight = 16, minRun = 20 } = {})
+{
+    const raw = execFileSync('convert', [file, '-crop', `${area.width}x${area.height}+${area.x}+${area.y}`, '+repage',
+        '-depth', '8', 'rgb:-'], { maxBuffer: 64 * 1024 * 1024 });
+    const rows = [];
+    for (let row = 0; row < area.height; ++row) {
+        let count = 0;
+        let left = Infinity;
+        let right = -1;
+        for (let column = 0; column < area.width; ++column) {
+            const at = (row * area.width + column) * 3;
+            const [r, g, b] = [raw[at], raw[at + 1], raw[at + 2]];
+            if (b > 200 && g > 70 && r < 140) {
+                ++count;
+                left = Math.min(left, column);
+                right = Math.max(right, column);
+            }
+        }
+        rows.push(count >= minRun ? { left, right } : null);
+    }
+    const boxes = [];
+    let band = null;
+    for (let row = 0; row <= rows.length; ++row) {
+        const hit = rows[row];
+        if (hit) {
+            if (!band)
+                band = { top: row, bottom: row, left: hit.left, right: hit.right };
+            band.bottom = row;
+            band.left = Math.min(band.left, hit.left);
+            band.right = Math.max(band.right, hit.right);
+        } else if (band) {
+            if (band.bottom - band.top + 1 >= minHeight) {
+                boxes.push({ x: area.x + band.left, y: area.y + band.top,
+                    width: band.right - band.left + 1, height: band.bottom - band.top + 1 });
+            }
+            band = null;
+        }
+    }
+    return boxes;
+}
+
 // Files the app keeps ---------------------------------------------------------
 
 export function readWindowState()
 {
     return fs.existsSync(env.windowStateFile) ? fs.readFileSync(env.windowStateFile, 'utf8') : null;
+}
+
+export function flagPath(name)
+{
+    return path.join(env.configDir, name);
+}
+
+// The window-geometry file's text for a `main` entry, in the app's own layout.
+export function windowStateText(entry)
+{
+    const keys = ['width', 'height', 'x', 'y', 'prev_x', 'prev_y', 'maximized', 'visible', 'decorated', 'fullscreen'];
+    const lines = keys.map((key) => `    "${key}": ${JSON.stringify(entry[key])}`);
+    return `{\n  "main": {\n${lines.join(',\n')}\n  }\n}`;
 }
 
 export function writeWindowState(text)

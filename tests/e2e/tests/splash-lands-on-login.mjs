@@ -2,13 +2,18 @@
 // /version.json?t=<ms>, and replaces itself with the sign-in page no sooner
 // than 1300 ms after it started.
 // timeout: 90
-import { assert, env, log, requests, requireApp, screenshot, startApp, test, waitFor, waitForWindow, x, meanColour } from '../lib/e2e.mjs';
+import { assert, assertEqual, env, log, requests, requireApp, screenshot, startApp, test, waitFor, waitForWindow, x, meanColour } from '../lib/e2e.mjs';
 
 await test('splash probes the home host and lands on the sign-in page', async () => {
     requireApp();
     const app = startApp();
     const main = await waitForWindow('فورنيك');
-    log(`main window ${main}: ${JSON.stringify(x.info(main))}`);
+    const placed = x.info(main);
+    const screen = x.screen();
+    log(`main window ${main}: ${JSON.stringify(placed)} on ${screen.width}x${screen.height}`);
+    assertEqual([placed.width, placed.height], [1360, 880], 'the main window opens at its default size');
+    assertEqual([placed.x, placed.y], [Math.trunc((screen.width - 1360) / 2), Math.trunc((screen.height - 880) / 2)],
+        'the main window opens centred');
 
     const probe = await waitFor('a probe of /version.json', () => requests({ host: env.homeHost, pathname: '/version.json' })[0]);
     const stamp = probe.url.searchParams.get('t');

@@ -1,0 +1,86 @@
+// Small X11 requests that xdotool, xprop and xwininfo do not offer:
+//
+//   x11-probe close WINDOW        ask the window to close, as a window manager's
+//                                 close button does (WM_DELETE_WINDOW)
+//   x11-probe input-shape WINDOW  print the window's input shape: the number
+//                                 of rectangles, then one "x y width height" per line
+//
+// WINDOW is a number (decimal or 0x hex). Exits 1 on a bad window or display.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static int failed = 0;
+
+static int on_error(Display* display, XErrorEvent* event)
+{
+    char text[256];
+    XGetErrorText(display, event->error_code, text, sizeof text);
+    fprintf(stderr, "x11-probe: %s\n", text);
+    failed = 1;
+    return 0;
+}
+
+static int close_window(Display* display, Window window)
+{
+    XEvent event;
+    memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+    return failed;
+}
+
+static int print_input_shape(Display* display, Window window)
+{
+    int eventBase, errorBase;
+    if (!XShapeQueryExtension(display, &eventBase, &errorBase)) {
+        fprintf(stderr, "x11-probe: no SHAPE extension\n");
+        return 1;
+    }
+    int count = 0, ordering = 0;
+    XRectangle* rectangles = XShapeGetRectangles(display, window, ShapeInput, &count, &ordering);
+    XSync(display, False);
+    if (failed)
+        return 1;
+    printf("%d\n", count);
+    for (int i = 0; i < count; ++i)
+        printf("%d %d %u %u\n", rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height);
+    if (rectangles)
+        XFree(rectangles);
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        fprintf(stderr, "usage: x11-probe close|input-shape WINDOW\n");
+        return 2;
+    }
+    Display* display = XOpenDisplay(NULL);
+    if (!display) {
+        fprintf(stderr, "x11-probe: cannot open the display\n");
+        return 1;
+    }
+    XSetErrorHandler(on_error);
+    Window window = (Window)strtoul(argv[2], NULL, 0);
+    int status;
+    if (!strcmp(argv[1], "close"))
+        status = close_window(display, window);
+    else if (!strcmp(argv[1], "input-shape"))
+        status = print_input_shape(display, window);
+    else {
+        fprintf(stderr, "x11-probe: unknown request %s\n", argv[1]);
+        status = 2;
+    }
+    XCloseDisplay(display);
+    return status;
+}

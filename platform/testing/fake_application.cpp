@@ -10,7 +10,9 @@ std::optional<Error> Recorder::record(const std::string& key, const std::string&
 {
     std::lock_guard lock(m_lock);
     m_journal.push_back(argument.empty() ? key : key + ' ' + argument);
-    auto failure = m_failures.find(key);
+    auto failure = m_failures.find(m_journal.back());
+    if (failure == m_failures.end())
+        failure = m_failures.find(key);
     if (failure == m_failures.end())
         return std::nullopt;
     return Error { failure->second };

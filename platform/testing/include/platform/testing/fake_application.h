@@ -2,8 +2,9 @@
 // programs against the platform interface. Every call is written to one
 // journal, in order, as "<subject>.<operation>[ <argument>]" (for example
 // "main.show", "create_window buddy", "autostart.enable"), so a test can read
-// the order of a whole sequence at once. Any operation can be made to fail by
-// its key (the journal entry without its argument) with fail(key, message).
+// the order of a whole sequence at once. Any operation can be made to fail
+// with fail(key, message): the key is either the whole journal entry
+// ("create_window buddy") or the entry without its argument ("create_window").
 #pragma once
 
 #include "platform/application.h"
@@ -21,7 +22,8 @@ namespace platform::testing {
 // application. Calls may come from any thread, so it is guarded by a lock.
 class Recorder {
 public:
-    // Records "key" or "key argument" and returns the failure set for key.
+    // Records "key" or "key argument" and returns the failure set for that
+    // whole entry or, failing that, for the key.
     std::optional<Error> record(const std::string& key, const std::string& argument = { });
 
     void fail(std::string key, std::string message);

@@ -1,0 +1,6 @@
+#include "start_up.h"
+
+int main()
+{
+    vornik::shell_main();
+}

@@ -174,7 +174,8 @@ export async function startStandIn(options = {})
     };
 
     const answerVersion = (req, res) => {
-        const body = JSON.stringify({ version: '2.2.0', host: homeHost });
+        const file = resolvePage(siteDirs, '/version.json');
+        const body = file ? fs.readFileSync(file) : JSON.stringify({ version: '2.2.0', host: homeHost });
         const headers = { 'Access-Control-Allow-Origin': '*' };
         switch (versionMode.kind) {
         case 'ok':

@@ -298,8 +298,7 @@ export const x = {
     windowAt(px, py)
     {
         run('xdotool', ['mousemove', '--sync', String(px), String(py)]);
-        const out = run('xdotool', ['getmouselocation', '--shell']).stdout;
-        return /WINDOW=(\d+)/.exec(out)?.[1] ?? null;
+        return run(x11Probe(), ['pointer-window', '0']).stdout.trim();
     },
     click(px, py, button = 1)
     {

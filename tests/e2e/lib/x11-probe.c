@@ -4,6 +4,8 @@
 //                                 close button does (WM_DELETE_WINDOW)
 //   x11-probe input-shape WINDOW  print the window's input shape: the number
 //                                 of rectangles, then one "x y width height" per line
+//   x11-probe pointer-window 0    print the top-level window under the pointer, as
+//                                 the server picks it for a click (0: the root)
 //
 // WINDOW is a number (decimal or 0x hex). Exits 1 on a bad window or display.
 #include <X11/Xatom.h>
@@ -59,10 +61,21 @@ static int print_input_shape(Display* display, Window window)
     return 0;
 }
 
+static int print_pointer_window(Display* display)
+{
+    Window root, child;
+    int rootX, rootY, windowX, windowY;
+    unsigned mask;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX, &windowY, &mask);
+    XSync(display, False);
+    printf("%lu\n", (unsigned long)child);
+    return failed;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        fprintf(stderr, "usage: x11-probe close|input-shape WINDOW\n");
+        fprintf(stderr, "usage: x11-probe close|input-shape|pointer-window WINDOW\n");
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
@@ -77,6 +90,8 @@ int main(int argc, char** argv)
         status = close_window(display, window);
     else if (!strcmp(argv[1], "input-shape"))
         status = print_input_shape(display, window);
+    else if (!strcmp(argv[1], "pointer-window"))
+        status = print_pointer_window(display);
     else {
         fprintf(stderr, "x11-probe: unknown request %s\n", argv[1]);
         status = 2;

@@ -1,0 +1,377 @@
+#include "url_pattern_matcher.h"
+#include "url_pattern_text.h"
+
+#include <limits>
+#include <type_traits>
+#include <utility>
+
+namespace platform::url_pattern {
+
+namespace {
+
+// A non-owning reference to a callable: continuations are passed down the
+// matcher's recursion without allocating.
+template<typename Signature>
+class FunctionRef;
+
+template<typename R, typename... Args>
+class FunctionRef<R(Args...)> {
+public:
+    template<typename F>
+    FunctionRef(F& callable)
+        : m_object(&callable)
+        , m_call([](void* object, Args... args) -> R { return (*static_cast<F*>(object))(std::forward<Args>(args)...); })
+    {
+    }
+    R operator()(Args... args) const { return m_call(m_object, std::forward<Args>(args)...); }
+
+private:
+    void* m_object;
+    R (*m_call)(void*, Args...);
+};
+
+using Continuation = FunctionRef<bool(size_t)>;
+
+constexpr size_t unbounded = std::numeric_limits<size_t>::max();
+
+} // namespace
+
+struct ComponentMatcher::Node {
+    enum class Kind { Literal, Segment, Any, Capture, Sequence, Repeat };
+    Kind kind { Kind::Sequence };
+    std::string text; // Literal: the text; Segment: the delimiter (empty: none)
+    size_t capture { 0 };
+    size_t min { 0 };
+    size_t max { 0 };
+    std::vector<Node> children;
+};
+
+namespace {
+
+using Node = ComponentMatcher::Node;
+
+struct Captures {
+    std::vector<std::pair<size_t, size_t>> spans;
+};
+
+constexpr size_t unset = std::numeric_limits<size_t>::max();
+
+class Matcher {
+public:
+    Matcher(std::string_view input, bool ignore_case, size_t capture_count)
+        : m_input(input)
+        , m_ignore_case(ignore_case)
+    {
+        m_captures.assign(capture_count, { unset, unset });
+    }
+
+    bool match(const Node& root)
+    {
+        auto at_end = [this](size_t position) { return position == m_input.size(); };
+        return match(root, 0, Continuation(at_end));
+    }
+
+    const std::vector<std::pair<size_t, size_t>>& captures() const { return m_captures; }
+
+private:
+    size_t next_code_point(size_t position) const
+    {
+        return position + utf8_sequence_length(static_cast<unsigned char>(m_input[position]));
+    }
+
+    bool literal_at(std::string_view text, size_t position) const
+    {
+        if (m_input.size() - position < text.size())
+            return false;
+        if (!m_ignore_case)
+            return m_input.compare(position, text.size(), text) == 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (ascii_lower(m_input[position + i]) != ascii_lower(text[i]))
+                return false;
+        }
+        return true;
+    }
+
+    // "." of a regular expression: every code point but line terminators.
+    bool is_line_terminator(size_t position) const
+    {
+        char c = m_input[position];
+        if (c == '\n' || c == '\r')
+            return true;
+        // U+2028 and U+2029.
+        return static_cast<unsigned char>(c) == 0xE2 && position + 2 < m_input.size() + 0
+            && static_cast<unsigned char>(m_input[position + 1]) == 0x80
+            && (static_cast<unsigned char>(m_input[position + 2]) == 0xA8 || static_cast<unsigned char>(m_input[position + 2]) == 0xA9);
+    }
+
+    bool match(const Node& node, size_t position, Continuation next)
+    {
+        switch (node.kind) {
+        case Node::Kind::Literal:
+            if (!literal_at(node.text, position))
+                return false;
+            return next(position + node.text.size());
+
+        case Node::Kind::Segment: {
+            // "[^d]+?": lazy, so the shortest run is tried first.
+            size_t end = position;
+            while (end < m_input.size()) {
+                if (!node.text.empty() && m_input.compare(end, node.text.size(), node.text) == 0)
+                    return false;
+                end = next_code_point(end);
+                if (next(end))
+                    return true;
+            }
+            return false;
+        }
+
+        case Node::Kind::Any: {
+            // ".*": greedy, so the longest run is tried first.
+            std::vector<size_t> ends { position };
+            size_t end = position;
+            while (end < m_input.size() && !is_line_terminator(end)) {
+                end = next_code_point(end);
+                ends.push_back(end);
+            }
+            for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
+                if (next(*it))
+                    return true;
+            }
+            return false;
+        }
+
+        case Node::Kind::Capture: {
+            auto saved = m_captures[node.capture];
+            auto close = [&](size_t end) {
+                auto inner = m_captures[node.capture];
+                m_captures[node.capture] = { position, end };
+                if (next(end))
+                    return true;
+                m_captures[node.capture] = inner;
+                return false;
+            };
+            if (match(node.children.front(), position, Continuation(close)))
+                return true;
+            m_captures[node.capture] = saved;
+            return false;
+        }
+
+        case Node::Kind::Sequence:
+            return match_sequence(node, 0, position, next);
+
+        case Node::Kind::Repeat:
+            return match_repeat(node, 0, position, next);
+        }
+        return false;
+    }
+
+    bool match_sequence(const Node& node, size_t index, size_t position, Continuation next)
+    {
+        if (index == node.children.size())
+            return next(position);
+        auto rest = [&](size_t end) { return match_sequence(node, index + 1, end, next); };
+        return match(node.children[index], position, Continuation(rest));
+    }
+
+    // Greedy repetition with the standard's guard against empty iterations.
+    bool match_repeat(const Node& node, size_t count, size_t position, Continuation next)
+    {
+        if (count < node.max) {
+            auto again = [&](size_t end) {
+                if (end == position && count >= node.min)
+                    return false;
+                return match_repeat(node, count + 1, end, next);
+            };
+            if (match(node.children.front(), position, Continuation(again)))
+                return true;
+        }
+        if (count >= node.min)
+            return next(position);
+        return false;
+    }
+
+    std::string_view m_input;
+    bool m_ignore_case;
+    std::vector<std::pair<size_t, size_t>> m_captures;
+};
+
+Node literal(std::string text)
+{
+    Node node;
+    node.kind = Node::Kind::Literal;
+    node.text = std::move(text);
+    return node;
+}
+
+Node wrap(Node::Kind kind, Node child)
+{
+    Node node;
+    node.kind = kind;
+    node.children.push_back(std::move(child));
+    return node;
+}
+
+Node capture(size_t index, Node child)
+{
+    Node node = wrap(Node::Kind::Capture, std::move(child));
+    node.capture = index;
+    return node;
+}
+
+Node repeat(Node child, size_t min, size_t max)
+{
+    Node node = wrap(Node::Kind::Repeat, std::move(child));
+    node.min = min;
+    node.max = max;
+    return node;
+}
+
+Node repeat_for(PartModifier modifier, Node child)
+{
+    switch (modifier) {
+    case PartModifier::Optional:
+        return repeat(std::move(child), 0, 1);
+    case PartModifier::ZeroOrMore:
+        return repeat(std::move(child), 0, unbounded);
+    case PartModifier::OneOrMore:
+        return repeat(std::move(child), 1, unbounded);
+    case PartModifier::None:
+        break;
+    }
+    return child;
+}
+
+Node sequence(std::vector<Node> children)
+{
+    Node node;
+    node.kind = Node::Kind::Sequence;
+    node.children = std::move(children);
+    return node;
+}
+
+} // namespace
+
+ComponentMatcher::ComponentMatcher(ComponentMatcher&&) noexcept = default;
+ComponentMatcher& ComponentMatcher::operator=(ComponentMatcher&&) noexcept = default;
+ComponentMatcher::~ComponentMatcher() = default;
+
+Result<ComponentMatcher> ComponentMatcher::compile(std::vector<Part> parts, const PatternOptions& options)
+{
+    ComponentMatcher matcher;
+    matcher.m_ignore_case = options.ignore_case;
+    matcher.m_pattern_string = generate_pattern_string(parts, options);
+
+    std::vector<Node> nodes;
+    size_t captures = 0;
+    for (const Part& part : parts) {
+        if (part.type == PartType::FixedText) {
+            nodes.push_back(repeat_for(part.modifier, literal(part.value)));
+            continue;
+        }
+        matcher.m_group_names.push_back(part.name);
+        Node wildcard;
+        switch (part.type) {
+        case PartType::SegmentWildcard:
+            wildcard.kind = Node::Kind::Segment;
+            wildcard.text = options.delimiter;
+            break;
+        case PartType::FullWildcard:
+            wildcard.kind = Node::Kind::Any;
+            break;
+        case PartType::Regexp:
+            matcher.m_has_regexp_groups = true;
+            return make_error("custom regular expressions in URL patterns are not supported: (" + part.value + ")");
+        case PartType::FixedText:
+            break;
+        }
+        size_t index = captures++;
+        if (part.prefix.empty() && part.suffix.empty()) {
+            if (part.modifier == PartModifier::None || part.modifier == PartModifier::Optional)
+                nodes.push_back(repeat_for(part.modifier, capture(index, std::move(wildcard))));
+            else
+                nodes.push_back(capture(index, repeat_for(part.modifier, std::move(wildcard))));
+            continue;
+        }
+        if (part.modifier == PartModifier::None || part.modifier == PartModifier::Optional) {
+            nodes.push_back(repeat_for(part.modifier, sequence({ literal(part.prefix), capture(index, std::move(wildcard)), literal(part.suffix) })));
+            continue;
+        }
+        // "(?:P((?:R)(?:SP(?:R))*)S)" with "?" for zero or more.
+        Node again = repeat(sequence({ literal(part.suffix + part.prefix), wildcard }), 0, unbounded);
+        Node body = sequence({ literal(part.prefix), capture(index, sequence({ std::move(wildcard), std::move(again) })), literal(part.suffix) });
+        nodes.push_back(part.modifier == PartModifier::ZeroOrMore ? repeat(std::move(body), 0, 1) : std::move(body));
+    }
+    matcher.m_capture_count = captures;
+
+    // Shapes that need no backtracking: nothing, "*" alone, fixed text alone.
+    if (parts.empty())
+        matcher.m_shape = Shape::Empty;
+    else if (parts.size() == 1 && parts[0].type == PartType::FullWildcard && parts[0].modifier == PartModifier::None
+        && parts[0].prefix.empty() && parts[0].suffix.empty())
+        matcher.m_shape = Shape::AnyString;
+    else if (parts.size() == 1 && parts[0].type == PartType::FixedText && parts[0].modifier == PartModifier::None) {
+        matcher.m_shape = Shape::FixedText;
+        matcher.m_fixed_text = parts[0].value;
+    } else {
+        matcher.m_shape = Shape::General;
+        matcher.m_root = std::make_unique<Node>(sequence(std::move(nodes)));
+    }
+    return matcher;
+}
+
+static bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (ascii_lower(a[i]) != ascii_lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+static bool has_line_terminator(std::string_view input)
+{
+    return input.find_first_of("\r\n") != std::string_view::npos || input.find("\xE2\x80\xA8") != std::string_view::npos
+        || input.find("\xE2\x80\xA9") != std::string_view::npos;
+}
+
+bool ComponentMatcher::matches(std::string_view input) const
+{
+    switch (m_shape) {
+    case Shape::Empty:
+        return input.empty();
+    case Shape::AnyString:
+        return !has_line_terminator(input);
+    case Shape::FixedText:
+        return m_ignore_case ? equal_ignoring_ascii_case(input, m_fixed_text) : input == m_fixed_text;
+    case Shape::General:
+        break;
+    }
+    Matcher matcher(input, m_ignore_case, m_capture_count);
+    return matcher.match(*m_root);
+}
+
+std::optional<std::vector<std::optional<std::string>>> ComponentMatcher::exec(std::string_view input) const
+{
+    if (m_shape != Shape::General) {
+        if (!matches(input))
+            return std::nullopt;
+        if (m_shape == Shape::AnyString)
+            return std::vector<std::optional<std::string>> { std::string(input) };
+        return std::vector<std::optional<std::string>> { };
+    }
+    Matcher matcher(input, m_ignore_case, m_capture_count);
+    if (!matcher.match(*m_root))
+        return std::nullopt;
+    std::vector<std::optional<std::string>> groups;
+    for (auto [begin, end] : matcher.captures()) {
+        if (begin == unset)
+            groups.push_back(std::nullopt);
+        else
+            groups.push_back(std::string(input.substr(begin, end - begin)));
+    }
+    return groups;
+}
+
+} // namespace platform::url_pattern

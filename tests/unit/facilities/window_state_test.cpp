@@ -1,0 +1,430 @@
+#include "platform/facilities/window_state.h"
+
+#include "temp_dir.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+using namespace platform;
+
+namespace {
+
+// A window whose state the test sets directly and whose changing
+// operations are written to a journal. One operation can be made to fail.
+class TestWindow final : public Window {
+public:
+    explicit TestWindow(std::string label = "main")
+        : m_label(std::move(label))
+    {
+    }
+
+    PhysicalPosition outer { 10, 20 };
+    int32_t title_bar { 30 }; // inner top less outer top
+    PhysicalSize outer_extent { 800, 630 };
+    bool maximized { false }, minimized { false }, visible { true }, decorated { true }, fullscreen { false }, resizable { true };
+    std::string failing;
+    std::vector<std::string> journal;
+    std::vector<WindowEventListener> listeners;
+
+    void dispatch(const WindowEvent& event)
+    {
+        for (auto& listener : listeners)
+            listener(event);
+    }
+
+    const std::string& label() const override { return m_label; }
+    Result<void> show() override { return act("show"); }
+    Result<void> hide() override { return act("hide"); }
+    Result<void> set_focus() override { return act("set_focus"); }
+    Result<void> unminimize() override { return act("unminimize"); }
+    Result<void> navigate(const Url&) override { return act("navigate"); }
+    Result<void> set_ignore_cursor_events(bool) override { return act("set_ignore_cursor_events"); }
+    Result<void> start_dragging() override { return act("start_dragging"); }
+    Result<void> add_event_listener(WindowEventListener listener) override
+    {
+        listeners.push_back(std::move(listener));
+        return {};
+    }
+
+    Result<PhysicalPosition> outer_position() override { return outer; }
+    Result<PhysicalPosition> inner_position() override { return PhysicalPosition { outer.x, outer.y + title_bar }; }
+    Result<PhysicalSize> outer_size() override { return outer_extent; }
+    Result<PhysicalSize> inner_size() override { return PhysicalSize { outer_extent.width, outer_extent.height - uint32_t(std::max(title_bar, 0)) }; }
+    Result<double> scale_factor() override { return 1.0; }
+    Result<bool> is_maximized() override { return maximized; }
+    Result<bool> is_minimized() override { return minimized; }
+    Result<bool> is_visible() override { return visible; }
+    Result<bool> is_decorated() override { return decorated; }
+    Result<bool> is_fullscreen() override { return fullscreen; }
+    Result<bool> is_resizable() override { return resizable; }
+
+    Result<void> set_decorations(bool on) override { return act("decorations " + std::string(on ? "on" : "off")); }
+    Result<void> set_position(PhysicalPosition p) override { return act("position " + std::to_string(p.x) + "," + std::to_string(p.y)); }
+    Result<void> set_size(PhysicalSize s) override { return act("size " + std::to_string(s.width) + "x" + std::to_string(s.height)); }
+    Result<void> maximize() override { return act("maximize"); }
+    Result<void> set_fullscreen(bool on) override { return act("fullscreen " + std::string(on ? "on" : "off")); }
+
+private:
+    Result<void> act(std::string operation)
+    {
+        journal.push_back(operation);
+        if (!failing.empty() && operation.starts_with(failing))
+            return make_error(operation + " failed");
+        return {};
+    }
+
+    std::string m_label;
+};
+
+const std::vector<Monitor> one_monitor = { Monitor { { 0, 0 }, { 1920, 1080 } } };
+
+WindowState saved_state()
+{
+    return WindowState { 800, 600, 100, 120, 40, 50, false, true, true, false };
+}
+
+TEST(WindowStateFile, WritesTheFixedLayout)
+{
+    WindowStates states { { "main", WindowState { 800, 600, -5, 7, 1, 2, false, true, true, false } } };
+    EXPECT_EQ(serialize_window_states(states),
+        "{\n"
+        "  \"main\": {\n"
+        "    \"width\": 800,\n"
+        "    \"height\": 600,\n"
+        "    \"x\": -5,\n"
+        "    \"y\": 7,\n"
+        "    \"prev_x\": 1,\n"
+        "    \"prev_y\": 2,\n"
+        "    \"maximized\": false,\n"
+        "    \"visible\": true,\n"
+        "    \"decorated\": true,\n"
+        "    \"fullscreen\": false\n"
+        "  }\n"
+        "}");
+    EXPECT_EQ(serialize_window_states({}), "{}");
+}
+
+TEST(WindowStateFile, SeparatesEntriesWithCommas)
+{
+    WindowStates states { { "a", WindowState {} }, { "b\"", WindowState {} } };
+    std::string text = serialize_window_states(states);
+    EXPECT_NE(text.find("  },\n  \"b\\\"\": {\n"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("  }\n}"));
+    EXPECT_EQ(parse_window_states(text), states);
+}
+
+TEST(WindowStateFile, ReadsBackWhatItWrites)
+{
+    WindowStates states {
+        { "main", WindowState { 4294967295u, 0, -2147483647 - 1, 2147483647, -1, 1, true, false, false, true } },
+    };
+    EXPECT_EQ(parse_window_states(serialize_window_states(states)), states);
+    EXPECT_EQ(parse_window_states("{}"), WindowStates {});
+    // Layout does not matter to the reader.
+    EXPECT_EQ(parse_window_states(R"({"m":{"fullscreen":false,"decorated":true,"visible":true,"maximized":false,
+        "prev_y":0,"prev_x":0,"y":0,"x":0,"height":2,"width":1}})"),
+        (WindowStates { { "m", WindowState { 1, 2 } } }));
+}
+
+std::string entry_with(const std::string& replace, const std::string& with)
+{
+    std::string text = serialize_window_states({ { "main", saved_state() } });
+    if (!replace.empty()) {
+        size_t at = text.find(replace);
+        if (at == std::string::npos)
+            std::abort();
+        text.replace(at, replace.size(), with);
+    }
+    return text;
+}
+
+TEST(WindowStateFile, RefusesAnythingOutOfForm)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    std::string random_bytes;
+    for (int i = 0; i < 512; ++i)
+        random_bytes.push_back(static_cast<char>((i * 73 + 11) % 256));
+    for (const auto& c : std::vector<Case> {
+             { "missing key", entry_with("    \"fullscreen\": false\n", "") },
+             { "missing key, fixed comma", entry_with(",\n    \"fullscreen\": false", "") },
+             { "repeated key", entry_with("\"x\": 100,", "\"x\": 100, \"x\": 100,") },
+             { "unknown key", entry_with("\"x\": 100,", "\"x\": 100, \"z\": 1,") },
+             { "string number", entry_with("\"width\": 800", "\"width\": \"800\"") },
+             { "float number", entry_with("\"width\": 800", "\"width\": 800.0") },
+             { "null", entry_with("\"x\": 100", "\"x\": null") },
+             { "number for flag", entry_with("\"visible\": true", "\"visible\": 1") },
+             { "negative width", entry_with("\"width\": 800", "\"width\": -1") },
+             { "width over 32 bits", entry_with("\"width\": 800", "\"width\": 4294967296") },
+             { "x over 32 bits", entry_with("\"x\": 100", "\"x\": 2147483648") },
+             { "x under 32 bits", entry_with("\"x\": 100", "\"x\": -2147483649") },
+             { "entry not an object", "{\"main\": [1, 2]}" },
+             { "top level array", "[]" },
+             { "top level number", "1" },
+             { "trailing bytes", entry_with("", "") + "x" },
+             { "two documents", "{}{}" },
+             { "empty", "" },
+             { "nested deeper", entry_with("\"x\": 100", "\"x\": {\"y\": 1}") },
+             { "random bytes", random_bytes },
+             { "invalid utf-8 label", "{\"m\xff\": {}}" },
+         }) {
+        EXPECT_FALSE(parse_window_states(c.text)) << c.name << "\n"
+                                                  << c.text;
+    }
+}
+
+TEST(WindowStateFile, RepeatedLabelIsRefused)
+{
+    std::string entry = serialize_window_states({ { "main", saved_state() } });
+    std::string body = entry.substr(1, entry.size() - 2); // without the outer braces
+    EXPECT_TRUE(parse_window_states("{" + body + "}"));
+    EXPECT_FALSE(parse_window_states("{" + body + "," + body + "}"));
+}
+
+TEST(WindowStateFile, LoadingIgnoresBadFilesWhole)
+{
+    TempDir dir;
+    EXPECT_TRUE(load_window_states(dir / "missing.json").empty());
+
+    write_file(dir / "good.json", serialize_window_states({ { "main", saved_state() } }));
+    EXPECT_EQ(load_window_states(dir / "good.json").at("main"), saved_state());
+
+    write_file(dir / "huge.json", serialize_window_states({ { "main", saved_state() } }) + std::string(2 << 20, ' '));
+    EXPECT_TRUE(load_window_states(dir / "huge.json").empty());
+
+    std::filesystem::create_directory(dir / "folder.json");
+    EXPECT_TRUE(load_window_states(dir / "folder.json").empty());
+}
+
+TEST(WindowStateFile, SavingCreatesFoldersAndReplacesTheFile)
+{
+    TempDir dir;
+    auto file = dir / "a" / "b" / ".window-state.json";
+    ASSERT_TRUE(save_window_states(file, {}));
+    EXPECT_EQ(read_file(file), "{}");
+    WindowStates states { { "main", saved_state() } };
+    ASSERT_TRUE(save_window_states(file, states));
+    EXPECT_EQ(read_file(file), serialize_window_states(states));
+    // Nothing but the file is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
+}
+
+TEST(WindowStateFile, FailedSaveLeavesThePreviousFile)
+{
+    TempDir dir;
+    auto file = dir / ".window-state.json";
+    std::string previous = serialize_window_states({ { "main", saved_state() } });
+    write_file(file, previous);
+
+    // Make every write beyond a few bytes fail, as a full disk would.
+    rlimit old_limit;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old_limit;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto saved = save_window_states(file, { { "main", WindowState { 1, 2, 3, 4, 5, 6, true, false, false, true } } });
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(read_file(file), previous);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(WindowStateGeometry, CornerOnSomeMonitor)
+{
+    struct Case {
+        PhysicalPosition position;
+        PhysicalSize size;
+        bool on;
+    };
+    std::vector<Monitor> monitors = { Monitor { { 0, 0 }, { 1920, 1080 } }, Monitor { { 1920, 0 }, { 1280, 1024 } } };
+    for (const auto& c : std::vector<Case> {
+             { { 100, 100 }, { 800, 600 }, true },
+             { { -700, -500 }, { 800, 600 }, true }, // bottom-right corner on the first
+             { { 3100, 1000 }, { 800, 600 }, true }, // top-left on the second
+             { { -800, 100 }, { 800, 600 }, false }, // touches the left edge, covers nothing
+             { { 100, 1080 }, { 800, 600 }, false }, // just below
+             { { 5000, 5000 }, { 800, 600 }, false },
+             { { -2147483647 - 1, 0 }, { 4294967295u, 10 }, false }, // corners far outside on both sides
+         })
+        EXPECT_EQ(is_on_some_monitor(c.position, c.size, monitors), c.on) << c.position.x << "," << c.position.y;
+    EXPECT_FALSE(is_on_some_monitor({ 0, 0 }, { 10, 10 }, {}));
+}
+
+TEST(WindowStateGeometry, RecordedSizeLeavesOutTheTitleBar)
+{
+    TestWindow window;
+    EXPECT_EQ(recorded_size(window).value(), (PhysicalSize { 800, 600 }));
+    window.title_bar = 0;
+    EXPECT_EQ(recorded_size(window).value(), (PhysicalSize { 800, 630 }));
+    window.title_bar = -15; // inner above outer counts as none
+    EXPECT_EQ(recorded_size(window).value(), (PhysicalSize { 800, 630 }));
+}
+
+struct RestoreCase {
+    const char* name;
+    std::optional<WindowState> saved;
+    std::string failing;
+    std::vector<std::string> journal;
+};
+
+class WindowStateRestore : public ::testing::TestWithParam<RestoreCase> { };
+
+TEST_P(WindowStateRestore, AppliesInOrder)
+{
+    const RestoreCase& c = GetParam();
+    WindowStateKeeper keeper({ "buddy" }, "/nonexistent/state.json");
+    if (c.saved)
+        keeper.set_states({ { "main", *c.saved } });
+    TestWindow window;
+    window.failing = c.failing;
+    keeper.restore(window, one_monitor);
+    EXPECT_EQ(window.journal, c.journal);
+    EXPECT_TRUE(keeper.states().contains("main"));
+    EXPECT_EQ(window.listeners.size(), 1u);
+}
+
+WindowState with(WindowState state, auto change)
+{
+    change(state);
+    return state;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowStateRestore,
+    ::testing::Values(
+        RestoreCase { "no_entry", std::nullopt, "", { "show", "set_focus" } },
+        RestoreCase { "default_entry", WindowState {}, "", { "show", "set_focus" } },
+        RestoreCase { "default_entry_hidden_start", WindowState {}, "show", { "show", "set_focus" } },
+        RestoreCase { "saved", saved_state(), "", { "decorations on", "position 100,120", "size 800x600", "fullscreen off", "show", "set_focus" } },
+        RestoreCase { "off_display", with(saved_state(), [](auto& s) { s.x = 5000; }), "", { "decorations on", "size 800x600", "fullscreen off", "show", "set_focus" } },
+        RestoreCase { "maximized_uses_prev", with(saved_state(), [](auto& s) { s.maximized = true; }), "", { "decorations on", "position 40,50", "size 800x600", "maximize", "fullscreen off", "show", "set_focus" } },
+        RestoreCase { "hidden_never_hides", with(saved_state(), [](auto& s) { s.visible = false; s.decorated = false; s.fullscreen = true; }), "", { "decorations off", "position 100,120", "size 800x600", "fullscreen on" } },
+        RestoreCase { "first_failure_ends", saved_state(), "size", { "decorations on", "position 100,120", "size 800x600" } },
+        RestoreCase { "failing_decorations", saved_state(), "decorations", { "decorations on" } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowStateKeeperTest, MissingEntryRecordsTheLiveWindow)
+{
+    WindowStateKeeper keeper({}, "/nonexistent/state.json");
+    TestWindow window;
+    window.decorated = false;
+    keeper.restore(window, one_monitor);
+    EXPECT_EQ(keeper.states().at("main"), (WindowState { 800, 600, 10, 20, 0, 0, false, true, false, false }));
+}
+
+TEST(WindowStateKeeperTest, DeniedWindowIsLeftAlone)
+{
+    WindowStateKeeper keeper({ "buddy" }, "/nonexistent/state.json");
+    TestWindow window("buddy");
+    keeper.restore(window, one_monitor);
+    EXPECT_TRUE(window.journal.empty());
+    EXPECT_TRUE(window.listeners.empty());
+    EXPECT_TRUE(keeper.states().empty());
+}
+
+TEST(WindowStateKeeperTest, MovesKeepThePreviousPosition)
+{
+    WindowStateKeeper keeper({}, "/nonexistent/state.json");
+    keeper.set_states({ { "main", saved_state() } });
+    TestWindow window;
+    keeper.restore(window, one_monitor);
+
+    window.dispatch(WindowEvent::moved({ 300, 310 }));
+    WindowState state = keeper.states().at("main");
+    EXPECT_EQ((PhysicalPosition { state.prev_x, state.prev_y }), (PhysicalPosition { 100, 120 }));
+    EXPECT_EQ((PhysicalPosition { state.x, state.y }), (PhysicalPosition { 300, 310 }));
+
+    window.minimized = true;
+    window.dispatch(WindowEvent::moved({ -32000, -32000 }));
+    EXPECT_EQ(keeper.states().at("main"), state);
+}
+
+TEST(WindowStateKeeperTest, ResizesFollowTheRules)
+{
+    struct Case {
+        bool minimized, maximized, decorated, resizable;
+        bool stored;
+    };
+    for (const auto& c : std::vector<Case> {
+             { false, false, true, true, true },
+             { true, false, true, true, false },
+             { false, true, true, true, false },
+             { false, true, false, true, true }, // no frame: maximized does not count
+             { false, true, true, false, true }, // not resizable: the same
+         }) {
+        WindowStateKeeper keeper({}, "/nonexistent/state.json");
+        keeper.set_states({ { "main", saved_state() } });
+        TestWindow window;
+        keeper.restore(window, one_monitor);
+        window.minimized = c.minimized;
+        window.maximized = c.maximized;
+        window.decorated = c.decorated;
+        window.resizable = c.resizable;
+        window.outer_extent = { 1000, 730 };
+        window.dispatch(WindowEvent::resized({ 1000, 700 }));
+        WindowState state = keeper.states().at("main");
+        PhysicalSize expected = c.stored ? PhysicalSize { 1000, 700 } : PhysicalSize { 800, 600 };
+        EXPECT_EQ((PhysicalSize { state.width, state.height }), expected)
+            << c.minimized << c.maximized << c.decorated << c.resizable;
+    }
+}
+
+TEST(WindowStateKeeperTest, CloseRequestAppliesTheStateRule)
+{
+    WindowStateKeeper keeper({}, "/nonexistent/state.json");
+    keeper.set_states({ { "main", saved_state() } });
+    TestWindow window;
+    keeper.restore(window, one_monitor);
+
+    // Maximized: only the flags change.
+    window.maximized = true;
+    window.visible = false;
+    window.outer = { 0, 0 };
+    window.outer_extent = { 1920, 1080 };
+    window.dispatch(WindowEvent(WindowEvent::Kind::CloseRequested));
+    EXPECT_EQ(keeper.states().at("main"), with(saved_state(), [](auto& s) { s.maximized = true; s.visible = false; }));
+
+    // Normal: size and position too.
+    window.maximized = false;
+    window.fullscreen = true;
+    window.outer = { 33, 44 };
+    window.outer_extent = { 900, 730 };
+    window.dispatch(WindowEvent(WindowEvent::Kind::CloseRequested));
+    EXPECT_EQ(keeper.states().at("main"), (WindowState { 900, 700, 33, 44, 40, 50, false, false, true, true }));
+
+    // A zero size is not stored; the position still is.
+    window.outer = { 1, 2 };
+    window.outer_extent = { 0, 730 };
+    window.dispatch(WindowEvent(WindowEvent::Kind::CloseRequested));
+    EXPECT_EQ(keeper.states().at("main"), (WindowState { 900, 700, 1, 2, 40, 50, false, false, true, true }));
+}
+
+TEST(WindowStateKeeperTest, SaveRefreshesLiveWindowsAndWritesTheFile)
+{
+    TempDir dir;
+    auto file = dir / "config" / ".window-state.json";
+    WindowStateKeeper keeper({ "buddy" }, file);
+    keeper.set_states({ { "main", saved_state() }, { "gone", WindowState { 1, 1 } } });
+    TestWindow window;
+    keeper.restore(window, one_monitor);
+    window.visible = false;
+    window.outer = { 7, 8 };
+
+    ASSERT_TRUE(keeper.save([&](const std::string& label) -> Window* { return label == "main" ? &window : nullptr; }));
+    WindowStates expected {
+        { "gone", WindowState { 1, 1 } },
+        { "main", with(saved_state(), [](auto& s) { s.visible = false; s.x = 7; s.y = 8; }) },
+    };
+    EXPECT_EQ(read_file(file), serialize_window_states(expected));
+
+    WindowStateKeeper reader({ "buddy" }, file);
+    reader.load();
+    EXPECT_EQ(reader.states(), expected);
+}
+
+} // namespace

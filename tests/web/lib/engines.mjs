@@ -136,9 +136,25 @@ class WebKitEngine extends Engine {
         return this.pointer(null, [{ move: true, x, y }]);
     }
 
-    click(selector, { button = 0, modifiers = [] } = {})
+    async click(selector, { button = 0, modifiers = [] } = {})
     {
-        return this.pointer(selector, [{ move: true }, { down: true, button }, { up: true, button }], { modifiers });
+        if (button === 0)
+            return this.pointer(selector, [{ move: true }, { down: true, button }, { up: true, button }], { modifiers });
+        // WebKitWebDriver releases every button as the primary one, which makes
+        // any press a primary click; other buttons are sent as page events.
+        await this.run((sel, b, mods) => {
+            const box = document.querySelector(sel).getBoundingClientRect();
+            const x = box.left + box.width / 2;
+            const y = box.top + box.height / 2;
+            const target = document.elementFromPoint(x, y);
+            const init = { bubbles: true, cancelable: true, composed: true, clientX: x, clientY: y, button: b, buttons: 0,
+                metaKey: mods.includes('Meta'), ctrlKey: mods.includes('Control'), shiftKey: mods.includes('Shift'), altKey: mods.includes('Alt') };
+            target.dispatchEvent(new PointerEvent('pointerdown', { ...init, pointerType: 'mouse', isPrimary: true }));
+            target.dispatchEvent(new MouseEvent('mousedown', init));
+            target.dispatchEvent(new PointerEvent('pointerup', { ...init, pointerType: 'mouse', isPrimary: true }));
+            target.dispatchEvent(new MouseEvent('mouseup', init));
+            target.dispatchEvent(new MouseEvent(b === 0 ? 'click' : 'auxclick', init));
+        }, selector, button, modifiers);
     }
 
     async screenshot(file)

@@ -54,6 +54,7 @@ export async function startTestServer({ homeHost = 'localhost' } = {})
     const pageScript = assembledPageScript(homeHost);
     const state = {
         preludes: [],          // names of lib/*.js run before the page script
+        postludes: [],         // names of lib/*.js run right after it
         inject: true,
         version: { kind: 'ok' }, // how /version.json answers: ok | slow | status | hang | reset
     };
@@ -70,6 +71,8 @@ export async function startTestServer({ homeHost = 'localhost' } = {})
             return html;
         const scripts = state.preludes.map((name) => scriptTag(fs.readFileSync(path.join(libDir, name + '.js'), 'utf8')));
         scripts.push(scriptTag(pageScript));
+        for (const name of state.postludes)
+            scripts.push(scriptTag(fs.readFileSync(path.join(libDir, name + '.js'), 'utf8')));
         const head = /<head[^>]*>/i.exec(html);
         if (!head)
             throw new Error('a test page without <head>');

@@ -1,0 +1,46 @@
+// Shared set-up of the page-test suites: one test server and one browser per
+// suite, and helpers to open a page of the stand-in home host with a clean run.
+import { after, before, describe } from 'node:test';
+import { launch } from './engines.mjs';
+import { startTestServer } from './server.mjs';
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export function engineSuite(engineName, title, options, body)
+{
+    describe(`${title} [${engineName}]`, { concurrency: false }, () => {
+        const ctx = { engineName };
+        before(async () => {
+            ctx.server = await startTestServer({ homeHost: 'localhost' });
+            ctx.engine = await launch(engineName, options);
+            const e = ctx.engine;
+            // Opens `path` as the first page of a new run: storage of the home
+            // host's origin is cleared (and `storage` put in localStorage) on a
+            // page that gets no page script, so "zq-started" is unset again.
+            ctx.open = async (path, { preludes = [], postludes = [], host, fresh = true, storage = {}, viewport } = {}) => {
+                ctx.server.state.preludes = preludes;
+                ctx.server.state.postludes = postludes;
+                if (viewport)
+                    await e.setViewport(viewport[0], viewport[1]);
+                if (fresh) {
+                    await e.goto(ctx.server.url('/__blank'));
+                    await e.run((entries) => {
+                        localStorage.clear();
+                        sessionStorage.clear();
+                        for (const [key, value] of Object.entries(entries))
+                            localStorage.setItem(key, value);
+                    }, storage);
+                }
+                ctx.server.clearLog();
+                await e.goto(ctx.server.url(path, host));
+            };
+            ctx.tick = (ms) => e.run((n) => window.__clock.tick(n), ms);
+            ctx.prefetches = () => e.run(() => window.__standIn.prefetches);
+        });
+        after(async () => {
+            await ctx.engine?.close();
+            await ctx.server?.close();
+        });
+        body(ctx);
+    });
+}

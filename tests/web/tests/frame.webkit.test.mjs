@@ -1,0 +1,3 @@
+import { define } from '../suites/frame.mjs';
+
+define('webkit');

@@ -41,6 +41,12 @@ struct CspHashMap {
     std::span<const CspHashEntry> entries;
 };
 
+// A key's entry is found by the compress-hash-displace scheme: SipHash-1-3
+// (128-bit, keys 0 and `hash_key`) over the key's length and bytes selects a
+// displacement pair, which gives the entry's index; the key is then compared
+// byte for byte. A hit is decoded from Brotli afresh every time (no cache,
+// no state), so lookups may run on several threads at once. An entry that
+// does not decode as one whole stream is a miss.
 class EmbeddedAssetTable final : public AssetProvider {
 public:
     EmbeddedAssetTable(uint64_t hash_key, std::span<const std::pair<uint32_t, uint32_t>> displacements,
@@ -56,6 +62,7 @@ public:
 
     std::optional<std::vector<uint8_t>> lookup(std::string_view key) const override;
     void iterate(const std::function<void(std::string_view, std::span<const uint8_t>)>&) const override;
+    // The global hashes, then the page's own from `page_csp_hashes`.
     std::vector<std::string_view> csp_hashes_for_page(std::string_view path) const override;
 
     uint64_t hash_key;

@@ -1,0 +1,3 @@
+import { define } from '../suites/speed.mjs';
+
+define('chromium');

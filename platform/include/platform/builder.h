@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,15 @@ struct WindowStateSettings {
     std::string filename { ".window-state.json" };
 };
 
+// The text a failed setup hook ends the process with:
+// "Failed to setup app: error encountered during setup hook: <error>".
+std::string setup_failure_message(const Error&);
+
 // The built platform. run() never returns: the process ends in the loop.
+// When the loop is ready it runs the setup hook once on the main thread,
+// then hands every run event to the handler. A failing setup hook goes to
+// the setup-failure handler (by default: the message above on standard
+// error), and the process then ends abnormally, without unwinding.
 class App {
 public:
     virtual ~App() = default;
@@ -36,6 +45,10 @@ public:
     AppBuilder& opener();
     AppBuilder& autostart(std::vector<std::string> arguments);
     AppBuilder& setup(SetupHook);
+    // Replaces the default report of a failing setup hook. The handler gets
+    // the full message of setup_failure_message(); the process ends right
+    // after it returns.
+    AppBuilder& on_setup_failure(std::function<void(const std::string& message)>);
 
     // Initialises the facilities in their order of registration (a second
     // launch hands over to the first instance and exits with status 0 here,
@@ -49,6 +62,9 @@ private:
     bool m_opener { false };
     std::optional<std::vector<std::string>> m_autostart_arguments;
     SetupHook m_setup;
+    std::function<void(const std::string&)> m_setup_failure;
+    enum class Facility { SingleInstance, WindowState, Opener, Autostart };
+    std::vector<Facility> m_facility_order;
 };
 
 } // namespace platform

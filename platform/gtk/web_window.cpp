@@ -1,0 +1,610 @@
+#include "web_window.h"
+
+#include "backend_app.h"
+#include "main_thread.h"
+#include "menu_bar.h"
+#include "page_scripts.h"
+#include "schemes.h"
+#include "version_text.h"
+#include "window_placement.h"
+
+#include <cmath>
+#include <variant>
+
+namespace platform::gtk {
+
+static Error destroyed_error(const std::string& label)
+{
+    return make_error("window " + label + " has been destroyed");
+}
+
+// scheme "://" host [":" port]: the origin as local content answers name it,
+// also for schemes whose standard origin would be opaque.
+static std::string origin_of(const Url& url)
+{
+    std::string origin(url.scheme());
+    origin += "://";
+    origin += url.host();
+    if (url.port())
+        origin += ":" + std::to_string(*url.port());
+    return origin;
+}
+
+static int logical_length(double value)
+{
+    if (!(value > 0))
+        return 1;
+    return static_cast<int>(std::lround(std::min(value, 1e6)));
+}
+
+Window::Window(BackendApp& app, std::string label)
+    : m_app(app)
+    , m_label(std::move(label))
+{
+}
+
+Window::~Window()
+{
+    if (m_window) {
+        g_signal_handlers_disconnect_by_data(m_window, this);
+        g_signal_handlers_disconnect_by_data(m_web_view, this);
+        gtk_widget_destroy(GTK_WIDGET(m_window));
+    }
+}
+
+Result<std::unique_ptr<Window>> Window::create(BackendApp& app, WindowSettings settings)
+{
+    std::unique_ptr<Window> window(new Window(app, settings.label));
+    window->build(settings);
+    return window;
+}
+
+void Window::build(WindowSettings& settings)
+{
+    std::string first_uri;
+    if (auto* page = std::get_if<LocalPage>(&settings.content)) {
+        std::string_view path = page->path;
+        while (!path.empty() && path.front() == '/')
+            path.remove_prefix(1);
+        first_uri = std::string(local_content_origin) + "/" + std::string(path);
+        m_first_page_origin = std::string(local_content_origin);
+    } else {
+        const Url& url = std::get<Url>(settings.content);
+        first_uri = std::string(url.href());
+        m_first_page_origin = origin_of(url);
+    }
+    m_on_navigation = std::move(settings.on_navigation);
+    m_intercept_file_drops = settings.drag_drop_handler;
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    m_window = GTK_WINDOW(window);
+    gtk_window_set_title(m_window, settings.title.c_str());
+    gtk_window_set_resizable(m_window, settings.resizable);
+    gtk_window_set_decorated(m_window, settings.decorations);
+    if (settings.transparent) {
+        GdkScreen* screen = gtk_widget_get_screen(window);
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen))
+            gtk_widget_set_visual(window, visual);
+        gtk_widget_set_app_paintable(window, TRUE);
+        g_signal_connect(window, "draw", G_CALLBACK(on_draw_transparent), this);
+    }
+    if (!settings.shadow && !settings.decorations)
+        gtk_style_context_add_class(gtk_widget_get_style_context(window), "solid-csd");
+    if (settings.always_on_top)
+        gtk_window_set_keep_above(m_window, TRUE);
+    if (settings.visible_on_all_workspaces)
+        gtk_window_stick(m_window);
+    if (!settings.focused) {
+        // Not focused when it appears; it may take focus later (set_focus).
+        gtk_window_set_focus_on_map(m_window, FALSE);
+        gtk_window_set_accept_focus(m_window, FALSE);
+        m_restore_focus_on_map = true;
+    }
+
+    // The web view: one user content manager per window, so that each window
+    // has its own init scripts, over the application's shared web context.
+    WebKitUserContentManager* content_manager = webkit_user_content_manager_new();
+    WebKitUserScript* platform_script = webkit_user_script_new(platform_page_script(),
+        WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_manager, platform_script);
+    webkit_user_script_unref(platform_script);
+    for (const InitScript& script : settings.init_scripts) {
+        WebKitUserScript* user_script = webkit_user_script_new(script.source.c_str(),
+            script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content_manager, user_script);
+        webkit_user_script_unref(user_script);
+    }
+    m_web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+        "web-context", m_app.web_context(),
+        "user-content-manager", content_manager,
+        nullptr));
+    g_object_unref(content_manager);
+    g_object_set_data(G_OBJECT(m_web_view), "platform-window", this);
+    if (settings.transparent) {
+        GdkRGBA clear { 0, 0, 0, 0 };
+        webkit_web_view_set_background_color(m_web_view, &clear);
+    }
+    if (!settings.focused)
+        gtk_widget_set_can_focus(GTK_WIDGET(m_web_view), TRUE);
+
+    // Sizes: GTK works in logical units already (it multiplies by the
+    // display's scale factor itself).
+    LogicalSize size = settings.inner_size;
+    if (settings.min_inner_size) {
+        size.width = std::max(size.width, settings.min_inner_size->width);
+        size.height = std::max(size.height, settings.min_inner_size->height);
+        if (settings.resizable)
+            gtk_widget_set_size_request(GTK_WIDGET(m_web_view), logical_length(settings.min_inner_size->width), logical_length(settings.min_inner_size->height));
+    }
+    if (!settings.resizable)
+        gtk_widget_set_size_request(GTK_WIDGET(m_web_view), logical_length(size.width), logical_length(size.height));
+    gtk_window_set_default_size(m_window, logical_length(size.width), logical_length(size.height));
+
+    // Decorated windows carry the default application menu above the page.
+    if (settings.decorations) {
+        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        const AppContext& context = m_app.context();
+        GtkWidget* menu_bar = make_menu_bar(m_window, context.package.package_name,
+            version_text(context.package.package_version), MenuBarActions { [&app = m_app] { app.exit(0); } });
+        if (menu_bar)
+            gtk_box_pack_start(GTK_BOX(box), menu_bar, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(m_web_view), TRUE, TRUE, 0);
+        gtk_container_add(GTK_CONTAINER(window), box);
+        gtk_widget_show_all(box);
+    } else {
+        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(m_web_view));
+        gtk_widget_show(GTK_WIDGET(m_web_view));
+    }
+
+    // Position: given, or centred on the primary display's work area.
+    if (settings.position) {
+        gtk_window_move(m_window, static_cast<int>(std::lround(settings.position->x)), static_cast<int>(std::lround(settings.position->y)));
+    } else if (settings.centered) {
+        Result<std::optional<Monitor>> monitor = m_app.primary_monitor();
+        if (monitor && monitor.value()) {
+            const Monitor& primary = *monitor.value();
+            LogicalPosition centred = centered_window_position(settings.inner_size, settings.min_inner_size,
+                primary.scale_factor, primary.work_area_position, primary.work_area_size);
+            gtk_window_move(m_window, static_cast<int>(std::lround(centred.x)), static_cast<int>(std::lround(centred.y)));
+        }
+    }
+
+    g_signal_connect(m_web_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(m_web_view, "create", G_CALLBACK(on_create), this);
+    g_signal_connect(m_web_view, "button-press-event", G_CALLBACK(on_button_press), this);
+    g_signal_connect(m_web_view, "drag-drop", G_CALLBACK(on_drag_drop), this);
+    g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), this);
+    g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), this);
+    g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), this);
+    g_signal_connect(window, "map-event", G_CALLBACK(on_map_event), this);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+
+    // Realised even while hidden, so that click-through and the geometry
+    // queries have a native window to work on.
+    gtk_widget_realize(window);
+
+    webkit_web_view_load_uri(m_web_view, first_uri.c_str());
+
+    if (settings.focused)
+        gtk_widget_grab_focus(GTK_WIDGET(m_web_view));
+    if (settings.visible) {
+        if (settings.focused)
+            gtk_window_present(m_window);
+        else
+            gtk_widget_show(window);
+    }
+}
+
+int Window::gtk_scale() const
+{
+    return m_window ? std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(m_window))) : 1;
+}
+
+void Window::emit(const WindowEvent& event)
+{
+    // Listeners may add listeners; walk by index over a stable count.
+    size_t count = m_listeners.size();
+    for (size_t i = 0; i < count && i < m_listeners.size(); ++i) {
+        WindowEventListener listener = m_listeners[i];
+        listener(event);
+    }
+}
+
+bool Window::decide_navigation(const char* uri)
+{
+    if (!m_on_navigation || !uri)
+        return true;
+    // Text that is no URL goes on without asking.
+    std::optional<Url> url = Url::parse(uri);
+    if (!url)
+        return true;
+    return m_on_navigation(*url);
+}
+
+gboolean Window::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+{
+    auto* self = static_cast<Window*>(data);
+    switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        // Main frame and sub-frames alike arrive here. The engine tells only
+        // from the response whether a navigation becomes a download, so every
+        // navigation is asked about here.
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (self->decide_navigation(uri))
+            webkit_policy_decision_use(decision);
+        else
+            webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+        // No window is ever made for a page.
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+        break;
+    }
+    return FALSE;
+}
+
+GtkWidget* Window::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer)
+{
+    return nullptr;
+}
+
+gboolean Window::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data)
+{
+    auto* self = static_cast<Window*>(data);
+    if (event->type == GDK_BUTTON_PRESS)
+        self->m_last_button_press = ButtonPress { event->button, static_cast<gint>(event->x_root), static_cast<gint>(event->y_root), event->time };
+    return FALSE;
+}
+
+gboolean Window::on_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer data)
+{
+    auto* self = static_cast<Window*>(data);
+    if (!self->m_intercept_file_drops || gtk_drag_get_source_widget(context))
+        return FALSE;
+    // The platform takes file drops from other applications: the engine
+    // would otherwise open the dropped file in place of the page.
+    for (GList* target = gdk_drag_context_list_targets(context); target; target = target->next) {
+        gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(target->data));
+        bool is_uri_list = name && g_str_equal(name, "text/uri-list");
+        g_free(name);
+        if (is_uri_list) {
+            gtk_drag_finish(context, FALSE, FALSE, time);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+gboolean Window::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data)
+{
+    auto* self = static_cast<Window*>(data);
+    int scale = self->gtk_scale();
+    Result<PhysicalPosition> position = self->outer_position();
+    if (position && position.value() != self->m_last_position) {
+        self->m_last_position = position.value();
+        self->emit(WindowEvent::moved(position.value()));
+    }
+    PhysicalSize size { static_cast<uint32_t>(std::max(0, event->width * scale)), static_cast<uint32_t>(std::max(0, event->height * scale)) };
+    if (size != self->m_last_size) {
+        self->m_last_size = size;
+        self->emit(WindowEvent::resized(size));
+    }
+    return FALSE;
+}
+
+gboolean Window::on_delete(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* self = static_cast<Window*>(data);
+    WindowEvent event(WindowEvent::Kind::CloseRequested);
+    self->emit(event);
+    if (!event.close_prevented() && self->m_window)
+        gtk_widget_destroy(GTK_WIDGET(self->m_window));
+    return TRUE;
+}
+
+gboolean Window::on_focus_in(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* self = static_cast<Window*>(data);
+    self->m_focused = true;
+    self->emit(WindowEvent(WindowEvent::Kind::Focused));
+    return FALSE;
+}
+
+gboolean Window::on_focus_out(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* self = static_cast<Window*>(data);
+    self->m_focused = false;
+    self->emit(WindowEvent(WindowEvent::Kind::Unfocused));
+    return FALSE;
+}
+
+gboolean Window::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data)
+{
+    static_cast<Window*>(data)->m_state = event->new_window_state;
+    return FALSE;
+}
+
+gboolean Window::on_draw_transparent(GtkWidget*, cairo_t* cairo, gpointer)
+{
+    cairo_save(cairo);
+    cairo_set_source_rgba(cairo, 0, 0, 0, 0);
+    cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cairo);
+    cairo_restore(cairo);
+    return FALSE;
+}
+
+gboolean Window::on_map_event(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* self = static_cast<Window*>(data);
+    if (self->m_restore_focus_on_map) {
+        // It appeared without taking focus; from now on it may be focused on
+        // request like any other window.
+        self->m_restore_focus_on_map = false;
+        g_idle_add([](gpointer window) -> gboolean {
+            gtk_window_set_accept_focus(GTK_WINDOW(window), TRUE);
+            g_object_unref(window);
+            return G_SOURCE_REMOVE;
+        }, g_object_ref(self->m_window));
+    }
+    return FALSE;
+}
+
+void Window::on_destroy(GtkWidget*, gpointer data)
+{
+    auto* self = static_cast<Window*>(data);
+    g_signal_handlers_disconnect_by_data(self->m_web_view, self);
+    g_signal_handlers_disconnect_by_data(self->m_window, self);
+    g_object_set_data(G_OBJECT(self->m_web_view), "platform-window", nullptr);
+    self->m_window = nullptr;
+    self->m_web_view = nullptr;
+    self->emit(WindowEvent(WindowEvent::Kind::Destroyed));
+    self->m_app.window_destroyed(*self);
+}
+
+// Operations ------------------------------------------------------------------
+
+template<typename Function>
+static auto on_live_window(Window& window, Function&& function) -> std::invoke_result_t<Function&>
+{
+    using Value = std::invoke_result_t<Function&>;
+    return on_main_thread([&]() -> Value {
+        if (window.is_destroyed())
+            return destroyed_error(window.label());
+        return function();
+    });
+}
+
+Result<void> Window::show()
+{
+    return on_live_window(*this, [&]() -> Result<void> {
+        gtk_widget_show(GTK_WIDGET(m_window));
+        return {};
+    });
+}
+
+Result<void> Window::hide()
+{
+    return on_live_window(*this, [&]() -> Result<void> {
+        gtk_widget_hide(GTK_WIDGET(m_window));
+        return {};
+    });
+}
+
+Result<void> Window::set_focus()
+{
+    return on_live_window(*this, [&]() -> Result<void> {
+        gtk_window_set_accept_focus(m_window, TRUE);
+        guint32 time = gtk_get_current_event_time();
+        gtk_window_present_with_time(m_window, time ? time : GDK_CURRENT_TIME);
+        gtk_widget_grab_focus(GTK_WIDGET(m_web_view));
+        return {};
+    });
+}
+
+Result<void> Window::unminimize()
+{
+    return on_live_window(*this, [&]() -> Result<void> {
+        gtk_window_deiconify(m_window);
+        return {};
+    });
+}
+
+Result<void> Window::navigate(const Url& url)
+{
+    std::string uri(url.href());
+    return on_live_window(*this, [&]() -> Result<void> {
+        webkit_web_view_load_uri(m_web_view, uri.c_str());
+        return {};
+    });
+}
+
+Result<void> Window::set_ignore_cursor_events(bool ignore)
+{
+    return on_live_window(*this, [&]() -> Result<void> {
+        // An empty input region lets every pointer event through to what lies
+        // beneath; no region restores the default (the whole window).
+        if (ignore) {
+            cairo_region_t* empty = cairo_region_create();
+            gtk_widget_input_shape_combine_region(GTK_WIDGET(m_window), empty);
+            cairo_region_destroy(empty);
+        } else {
+            gtk_widget_input_shape_combine_region(GTK_WIDGET(m_window), nullptr);
+        }
+        return {};
+    });
+}
+
+Result<void> Window::start_dragging()
+{
+    return on_live_window(*this, [&]() -> Result<void> {
+        if (!m_last_button_press)
+            return make_error("no mouse button press to start dragging from");
+        const ButtonPress& press = *m_last_button_press;
+        gtk_window_begin_move_drag(m_window, static_cast<gint>(press.button), press.x_root, press.y_root, press.time);
+        return {};
+    });
+}
+
+Result<void> Window::add_event_listener(WindowEventListener listener)
+{
+    return on_live_window(*this, [&]() -> Result<void> {
+        m_listeners.push_back(std::move(listener));
+        return {};
+    });
+}
+
+Result<PhysicalPosition> Window::outer_position()
+{
+    return on_live_window(*this, [&]() -> Result<PhysicalPosition> {
+        int scale = gtk_scale();
+        if (GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window))) {
+            GdkRectangle frame;
+            gdk_window_get_frame_extents(native, &frame);
+            return PhysicalPosition { frame.x * scale, frame.y * scale };
+        }
+        int x = 0, y = 0;
+        gtk_window_get_position(m_window, &x, &y);
+        return PhysicalPosition { x * scale, y * scale };
+    });
+}
+
+Result<PhysicalPosition> Window::inner_position()
+{
+    return on_live_window(*this, [&]() -> Result<PhysicalPosition> {
+        int scale = gtk_scale();
+        int x = 0, y = 0;
+        if (GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window)))
+            gdk_window_get_origin(native, &x, &y);
+        else
+            gtk_window_get_position(m_window, &x, &y);
+        return PhysicalPosition { x * scale, y * scale };
+    });
+}
+
+Result<PhysicalSize> Window::outer_size()
+{
+    return on_live_window(*this, [&]() -> Result<PhysicalSize> {
+        int scale = gtk_scale();
+        int width = 0, height = 0;
+        GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window));
+        if (native && gtk_widget_get_mapped(GTK_WIDGET(m_window))) {
+            GdkRectangle frame;
+            gdk_window_get_frame_extents(native, &frame);
+            width = frame.width;
+            height = frame.height;
+        } else {
+            gtk_window_get_size(m_window, &width, &height);
+        }
+        return PhysicalSize { static_cast<uint32_t>(std::max(0, width * scale)), static_cast<uint32_t>(std::max(0, height * scale)) };
+    });
+}
+
+Result<PhysicalSize> Window::inner_size()
+{
+    return on_live_window(*this, [&]() -> Result<PhysicalSize> {
+        int scale = gtk_scale();
+        int width = 0, height = 0;
+        gtk_window_get_size(m_window, &width, &height);
+        return PhysicalSize { static_cast<uint32_t>(std::max(0, width * scale)), static_cast<uint32_t>(std::max(0, height * scale)) };
+    });
+}
+
+Result<double> Window::scale_factor()
+{
+    return on_live_window(*this, [&]() -> Result<double> { return static_cast<double>(gtk_scale()); });
+}
+
+Result<bool> Window::is_maximized()
+{
+    return on_live_window(*this, [&]() -> Result<bool> { return static_cast<bool>(gtk_window_is_maximized(m_window)); });
+}
+
+Result<bool> Window::is_minimized()
+{
+    return on_live_window(*this, [&]() -> Result<bool> { return (m_state & GDK_WINDOW_STATE_ICONIFIED) != 0; });
+}
+
+Result<bool> Window::is_visible()
+{
+    return on_live_window(*this, [&]() -> Result<bool> { return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(m_window))); });
+}
+
+Result<bool> Window::is_decorated()
+{
+    return on_live_window(*this, [&]() -> Result<bool> { return static_cast<bool>(gtk_window_get_decorated(m_window)); });
+}
+
+Result<bool> Window::is_fullscreen()
+{
+    return on_live_window(*this, [&]() -> Result<bool> { return (m_state & GDK_WINDOW_STATE_FULLSCREEN) != 0; });
+}
+
+Result<bool> Window::is_resizable()
+{
+    return on_live_window(*this, [&]() -> Result<bool> { return static_cast<bool>(gtk_window_get_resizable(m_window)); });
+}
+
+Result<void> Window::set_decorations(bool decorated)
+{
+    return on_live_window(*this, [&]() -> Result<void> {
+        gtk_window_set_decorated(m_window, decorated);
+        return {};
+    });
+}
+
+Result<void> Window::set_position(PhysicalPosition position)
+{
+    return on_live_window(*this, [&]() -> Result<void> {
+        int scale = gtk_scale();
+        gtk_window_move(m_window, position.x / scale, position.y / scale);
+        return {};
+    });
+}
+
+Result<void> Window::set_size(PhysicalSize size)
+{
+    return on_live_window(*this, [&]() -> Result<void> {
+        if (!size.width || !size.height)
+            return make_error("a window size needs a width and a height");
+        int scale = gtk_scale();
+        gtk_window_resize(m_window, std::max<int>(1, static_cast<int>(size.width / scale)), std::max<int>(1, static_cast<int>(size.height / scale)));
+        return {};
+    });
+}
+
+Result<void> Window::maximize()
+{
+    return on_live_window(*this, [&]() -> Result<void> {
+        gtk_window_maximize(m_window);
+        return {};
+    });
+}
+
+Result<void> Window::set_fullscreen(bool fullscreen)
+{
+    return on_live_window(*this, [&]() -> Result<void> {
+        if (fullscreen)
+            gtk_window_fullscreen(m_window);
+        else
+            gtk_window_unfullscreen(m_window);
+        return {};
+    });
+}
+
+std::string Window::title() const
+{
+    if (!m_window)
+        return {};
+    const char* title = gtk_window_get_title(m_window);
+    return title ? title : "";
+}
+
+} // namespace platform::gtk

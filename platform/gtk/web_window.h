@@ -1,0 +1,107 @@
+// A toplevel GTK window holding one WebKit web view.
+#pragma once
+
+#include "platform/window.h"
+
+#include <gtk/gtk.h>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+#include <webkit2/webkit2.h>
+
+namespace platform::gtk {
+
+class BackendApp;
+
+class Window final : public platform::Window {
+public:
+    // Main thread only. Builds the window from every field of `settings` and
+    // starts loading its content.
+    static Result<std::unique_ptr<Window>> create(BackendApp&, WindowSettings);
+    ~Window() override;
+
+    const std::string& label() const override { return m_label; }
+
+    Result<void> show() override;
+    Result<void> hide() override;
+    Result<void> set_focus() override;
+    Result<void> unminimize() override;
+    Result<void> navigate(const Url&) override;
+    Result<void> set_ignore_cursor_events(bool ignore) override;
+    Result<void> start_dragging() override;
+    Result<void> add_event_listener(WindowEventListener) override;
+
+    Result<PhysicalPosition> outer_position() override;
+    Result<PhysicalPosition> inner_position() override;
+    Result<PhysicalSize> outer_size() override;
+    Result<PhysicalSize> inner_size() override;
+    Result<double> scale_factor() override;
+    Result<bool> is_maximized() override;
+    Result<bool> is_minimized() override;
+    Result<bool> is_visible() override;
+    Result<bool> is_decorated() override;
+    Result<bool> is_fullscreen() override;
+    Result<bool> is_resizable() override;
+
+    Result<void> set_decorations(bool) override;
+    Result<void> set_position(PhysicalPosition) override;
+    Result<void> set_size(PhysicalSize) override;
+    Result<void> maximize() override;
+    Result<void> set_fullscreen(bool) override;
+
+    // Main thread only.
+    bool is_destroyed() const { return !m_window; }
+    WebKitWebView* web_view() const { return m_web_view; }
+    GtkWindow* gtk_window() const { return m_window; }
+    // The origin of the page the window was created with: scheme "://" host
+    // [":" port]. Local content answers carry it as the allowed origin.
+    const std::string& first_page_origin() const { return m_first_page_origin; }
+    std::string title() const;
+    bool is_focused() const { return m_focused; }
+
+private:
+    Window(BackendApp&, std::string label);
+    void build(WindowSettings&);
+    void emit(const WindowEvent&);
+    int gtk_scale() const;
+    bool decide_navigation(const char* uri);
+
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer);
+    static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer);
+    static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer);
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer);
+    static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer);
+    static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer);
+    static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer);
+    static gboolean on_draw_transparent(GtkWidget*, cairo_t*, gpointer);
+    static gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer);
+    static void on_destroy(GtkWidget*, gpointer);
+
+    BackendApp& m_app;
+    std::string m_label;
+    GtkWindow* m_window { nullptr };
+    WebKitWebView* m_web_view { nullptr };
+    std::string m_first_page_origin;
+    NavigationHandler m_on_navigation;
+    bool m_intercept_file_drops { true };
+    std::vector<WindowEventListener> m_listeners;
+
+    std::optional<PhysicalPosition> m_last_position;
+    std::optional<PhysicalSize> m_last_size;
+    GdkWindowState m_state { GdkWindowState(0) };
+    bool m_focused { false };
+    bool m_restore_focus_on_map { false };
+
+    struct ButtonPress {
+        guint button;
+        gint x_root;
+        gint y_root;
+        guint32 time;
+    };
+    std::optional<ButtonPress> m_last_button_press;
+};
+
+} // namespace platform::gtk

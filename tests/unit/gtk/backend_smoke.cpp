@@ -1,0 +1,285 @@
+// A run of the real backend under an X server: builds the platform through
+// the builder (which loads the backend module), makes a window on a local
+// page and one on a data: URL, and checks from the page's side what the
+// bridge answers and which navigations reach the handler.
+//
+//     Xvfb :57 & DISPLAY=:57 ./backend_smoke        (exit 0: every check held)
+//
+// Skips (status 77) without a display. BACKEND_SMOKE_HOLD=<seconds> keeps the
+// windows up that long after the checks, for a screenshot.
+#include "bridge_request.h"
+
+#include "platform/builder.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace platform;
+
+constexpr std::string_view page = R"HTML(<!doctype html>
+<html><head><meta charset="utf-8"><title>smoke</title>
+<style>body { background: #123; color: #fff; font: 20px sans-serif; }</style></head>
+<body><h1>Backend smoke page</h1><p id="state">running</p>
+<a id="blank" href="https://blank.invalid/x" target="_blank">new window link</a>
+<script>
+const invoke = window[Symbol.for('app-bridge.invoke')];
+const results = {};
+function settle(name, promise) {
+    return promise.then(value => { results[name] = 'ok:' + JSON.stringify(value); },
+                        error => { results[name] = 'err:' + String(error); });
+}
+async function main() {
+    results.enumerable = String(Object.keys(window).some(k => k.includes('invoke')));
+    results.has_invoke = typeof invoke;
+    await settle('name', invoke('plugin:app|name'));
+    await settle('version', invoke('plugin:app|version'));
+    await settle('identifier', invoke('plugin:app|identifier'));
+    await settle('unknown_plugin', invoke('plugin:nothing|x'));
+    await settle('no_prefix', invoke('hello'));
+    await settle('inner_size', invoke('plugin:window|inner_size'));
+    await settle('labels', invoke('plugin:window|get_all_windows'));
+    await settle('click_through', invoke('plugin:window|set_ignore_cursor_events', { value: true, label: 'second' }));
+    await settle('bad_value', invoke('plugin:window|set_ignore_cursor_events', {}));
+    await settle('missing_window', invoke('plugin:window|show', { label: 'nope' }));
+    // A sub-frame navigation reaches the handler too.
+    const frame = document.createElement('iframe');
+    frame.src = 'https://frame.invalid/sub';
+    document.body.appendChild(frame);
+    // New windows are never made.
+    results.window_open = String(window.open('https://popup.invalid/') === null);
+    document.getElementById('blank').click();
+    await new Promise(r => setTimeout(r, 500));
+    document.getElementById('state').textContent = 'done';
+    location.href = 'https://report.invalid/?' + encodeURIComponent(JSON.stringify(results));
+}
+main();
+</script></body></html>
+)HTML";
+
+class SmokeAssets final : public AssetProvider {
+public:
+    std::optional<std::vector<uint8_t>> lookup(std::string_view key) const override
+    {
+        if (key != "/index.html")
+            return std::nullopt;
+        return std::vector<uint8_t>(page.begin(), page.end());
+    }
+    void iterate(const std::function<void(std::string_view, std::span<const uint8_t>)>& visit) const override
+    {
+        visit("/index.html", std::span(reinterpret_cast<const uint8_t*>(page.data()), page.size()));
+    }
+    std::vector<std::string_view> csp_hashes_for_page(std::string_view) const override { return {}; }
+};
+
+std::mutex s_mutex;
+std::vector<std::string> s_main_navigations;
+std::vector<std::string> s_second_navigations;
+std::string s_report;
+int s_failures = 0;
+
+void check(bool condition, const std::string& what)
+{
+    std::printf("%s %s\n", condition ? "ok  " : "FAIL", what.c_str());
+    if (!condition)
+        ++s_failures;
+}
+
+bool contains(const std::vector<std::string>& list, std::string_view prefix)
+{
+    for (const std::string& item : list) {
+        if (item.starts_with(prefix))
+            return true;
+    }
+    return false;
+}
+
+std::string field(const std::string& report, const std::string& name)
+{
+    // The report is flat JSON of strings: find "name":"value".
+    std::string key = "\"" + name + "\":\"";
+    size_t start = report.find(key);
+    if (start == std::string::npos)
+        return "<missing>";
+    start += key.size();
+    std::string value;
+    for (size_t i = start; i < report.size() && report[i] != '"'; ++i) {
+        if (report[i] == '\\' && i + 1 < report.size())
+            ++i;
+        value.push_back(report[i]);
+    }
+    return value;
+}
+
+void make_private_folders()
+{
+    char base[] = "/tmp/backend-smoke-XXXXXX";
+    if (!mkdtemp(base))
+        std::exit(1);
+    std::string root = base;
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+}
+
+} // namespace
+
+int main()
+{
+    if (!std::getenv("DISPLAY")) {
+        std::puts("no DISPLAY: skipped");
+        return 77;
+    }
+    make_private_folders();
+
+    AppContext context;
+    context.settings.identity = { "Smoke", "1.2.3", "org.example.backend-smoke", std::nullopt, std::nullopt };
+    context.package.package_name = "Smoke";
+    context.package.package_version = { 1, 2, 3, "", "" };
+    context.asset_table = std::make_unique<SmokeAssets>();
+
+    AppBuilder builder;
+    builder.setup([](Application& app) -> Result<void> {
+        WindowSettings main;
+        main.label = "main";
+        main.title = "Smoke main";
+        main.inner_size = { 640, 400 };
+        main.min_inner_size = LogicalSize { 320, 200 };
+        main.centered = true;
+        main.on_navigation = [&app](const Url& url) {
+            std::string href(url.href());
+            std::lock_guard lock(s_mutex);
+            s_main_navigations.push_back(href);
+            if (href.starts_with("https://report.invalid/")) {
+                std::optional<std::string> decoded = bridge_command_from_path(std::string(url.query().value_or("")));
+                s_report = decoded.value_or("");
+                return false;
+            }
+            return !href.starts_with("https://");
+        };
+        Result<Window*> main_window = app.create_window(std::move(main));
+        if (!main_window)
+            return main_window.error();
+
+        WindowSettings second;
+        second.label = "second";
+        second.title = "Smoke second";
+        second.content = *Url::parse("data:text/html,<body style='background:transparent'><div style='background:rgba(200,40,40,.8);width:120px;height:120px;border-radius:60px'></div></body>");
+        second.inner_size = { 200, 200 };
+        second.position = LogicalPosition { 20, 20 };
+        second.resizable = false;
+        second.decorations = false;
+        second.shadow = false;
+        second.transparent = true;
+        second.always_on_top = true;
+        second.visible_on_all_workspaces = true;
+        second.focused = false;
+        second.on_navigation = [](const Url& url) {
+            std::lock_guard lock(s_mutex);
+            s_second_navigations.emplace_back(url.href());
+            return true;
+        };
+        Result<Window*> second_window = app.create_window(std::move(second));
+        if (!second_window)
+            return second_window.error();
+        if (app.create_window(WindowSettings { .label = "main" }))
+            return make_error("a second window labelled main was made");
+        return {};
+    });
+
+    Result<std::unique_ptr<App>> built = std::move(builder).build(std::move(context));
+    if (!built) {
+        std::fprintf(stderr, "error while building: %s\n", built.error().message.c_str());
+        return 1;
+    }
+
+    // Checks run on a worker thread, which also exercises the hand-over of
+    // window operations to the main thread.
+    static Application* s_app = nullptr;
+    std::thread([] {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            {
+                std::lock_guard lock(s_mutex);
+                if (!s_report.empty())
+                    break;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                std::puts("FAIL the page never reported");
+                std::fflush(stdout);
+                _exit(1);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        while (!s_app)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Application& app = *s_app;
+        std::string report;
+        {
+            std::lock_guard lock(s_mutex);
+            report = s_report;
+        }
+        std::printf("report: %s\n", report.c_str());
+        check(field(report, "has_invoke") == "function", "the bridge's invoke function is reachable by its symbol");
+        check(field(report, "enumerable") == "false", "no global name of the bridge");
+        check(field(report, "name") == "ok:\\\"Smoke\\\"" || field(report, "name") == "ok:\"Smoke\"", "plugin:app|name answers the package name");
+        check(field(report, "version").find("1.2.3") != std::string::npos, "plugin:app|version answers 1.2.3");
+        check(field(report, "identifier").find("org.example.backend-smoke") != std::string::npos, "plugin:app|identifier");
+        check(field(report, "unknown_plugin") == "err:plugin nothing not found", "an unknown component is refused");
+        check(field(report, "no_prefix") == "err:Command hello not found", "a local call without prefix is not found");
+        check(field(report, "inner_size").find("width") != std::string::npos, "plugin:window|inner_size answers a size");
+        check(field(report, "labels").find("second") != std::string::npos, "plugin:window|get_all_windows lists both windows");
+        check(field(report, "click_through") == "ok:null", "click-through of another window by label");
+        check(field(report, "bad_value").starts_with("err:invalid args `value`"), "set_ignore_cursor_events needs its value");
+        check(field(report, "missing_window") == "err:window not found", "a label naming no window is refused");
+        check(field(report, "window_open") == "true", "window.open makes no window");
+        {
+            std::lock_guard lock(s_mutex);
+            check(contains(s_main_navigations, "app://localhost/index.html"), "the local page's navigation reached the handler");
+            check(contains(s_main_navigations, "https://frame.invalid/sub"), "a sub-frame navigation reached the handler");
+            check(!contains(s_main_navigations, "https://popup.invalid/"), "window.open is no navigation of the window");
+            check(!contains(s_main_navigations, "https://blank.invalid/"), "a target=_blank link is no navigation of the window");
+            check(contains(s_second_navigations, "data:text/html"), "the data: URL window asked its handler");
+        }
+        Window* main = app.window("main");
+        Window* second = app.window("second");
+        check(main && second, "both windows can be looked up from another thread");
+        check(app.window("nope") == nullptr, "an unknown label finds nothing");
+        if (main && second) {
+            auto size = main->inner_size();
+            check(size && size.value().width >= 640 && size.value().height >= 400, "the main window has its inner size");
+            auto visible = main->is_visible();
+            check(visible && visible.value(), "the main window is visible");
+            auto resizable = second->is_resizable();
+            check(resizable && !resizable.value(), "the second window is not resizable");
+            auto decorated = second->is_decorated();
+            check(decorated && !decorated.value(), "the second window is undecorated");
+            auto position = second->outer_position();
+            auto scale = second->scale_factor();
+            check(position && scale && position.value() == PhysicalPosition { int32_t(20 * scale.value()), int32_t(20 * scale.value()) },
+                "the second window sits at its position");
+            check(second->hide() && !second->is_visible().value_or(true), "hide from another thread");
+            check(second->show() && second->is_visible().value_or(false), "show from another thread");
+            check(second->set_ignore_cursor_events(false).ok(), "click-through off");
+        }
+        if (const char* hold = std::getenv("BACKEND_SMOKE_HOLD"))
+            std::this_thread::sleep_for(std::chrono::seconds(std::atoi(hold)));
+        std::printf("%d failed\n", s_failures);
+        std::fflush(stdout);
+        app.exit(s_failures ? 1 : 0);
+    }).detach();
+
+    built.value()->run([](Application& app, const RunEvent& event) {
+        if (event.kind == RunEvent::Kind::Ready)
+            s_app = &app;
+    });
+}

@@ -5,7 +5,6 @@
 #include "page_call_check.h"
 #include "scheme_response.h"
 #include "schemes.h"
-#include "version_text.h"
 #include "web_window.h"
 
 #include <libsoup/soup.h>
@@ -61,7 +60,7 @@ BridgeReply answer_app_command(BackendApp& app, std::string_view command)
     if (command == "name")
         return answer(context.package.package_name);
     if (command == "version")
-        return answer(version_text(context.package.package_version));
+        return answer(context.package.package_version.to_string());
     if (command == "identifier")
         return answer(context.settings.identity.bundle_id);
     if (command == "toolkit_version")
@@ -139,9 +138,14 @@ BridgeReply answer_window_command(BackendApp& app, Window& caller, std::string_v
 BridgeReply answer_page_call(BackendApp& app, Window& caller, std::string_view command, std::string_view arguments_json,
     const std::optional<Url>& caller_origin)
 {
-    PageCallDecision decision = check_page_call(app.context(), command, caller.label(), caller_origin);
-    if (!decision.allowed)
-        return refusal(decision.status, std::move(decision.refusal));
+    // The calling web view is the window's only one and carries its label.
+    PageCall call { command, caller.label(), caller.label(), caller_origin };
+    Result<AllowedPageCall> verdict = check_page_call(app.context().access_control, page_call_environment(), call);
+    if (!verdict) {
+        const std::string& text = verdict.error().message;
+        return refusal(text.ends_with("not allowed by ACL") ? 403 : 404, text);
+    }
+    const AllowedPageCall& allowed = verdict.value();
 
     json arguments = json::object();
     if (!arguments_json.empty()) {
@@ -150,11 +154,11 @@ BridgeReply answer_page_call(BackendApp& app, Window& caller, std::string_view c
             return refusal(400, "invalid arguments for command " + std::string(command) + ": expected a JSON object");
     }
 
-    if (decision.component == "app")
-        return answer_app_command(app, decision.command);
-    if (decision.component == "window")
-        return answer_window_command(app, caller, decision.command, arguments);
-    return refusal(404, "Command " + decision.command + " not found");
+    if (allowed.component == "app")
+        return answer_app_command(app, allowed.command);
+    if (allowed.component == "window")
+        return answer_window_command(app, caller, allowed.command, arguments);
+    return refusal(404, "Command " + allowed.command + " not found");
 }
 
 static std::string_view request_path(WebKitURISchemeRequest* request)
@@ -217,7 +221,7 @@ static void serve(WebKitURISchemeRequest* request, gpointer data)
 
     std::optional<Url> caller_origin;
     if (allow_origin)
-        caller_origin = Url::parse(*allow_origin);
+        caller_origin = caller_from_origin(*allow_origin);
     finish(answer_page_call(app, *caller, *command, body, caller_origin));
 }
 

@@ -1,27 +1,12 @@
-// The page-call check as the bridge uses it: whether a page may call a
-// command, and if so which component and command run it.
+// What the page bridge serves, as the shared page-call check needs to know it.
 #pragma once
 
-#include "platform/context.h"
-#include "platform/url.h"
-
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
+#include "platform/page_call.h"
 
 namespace platform::gtk {
 
-struct PageCallDecision {
-    bool allowed { false };
-    uint16_t status { 403 }; // of a refusal
-    std::string refusal; // the text the page's promise rejects with
-    std::string component; // "window" for "plugin:window|show"
-    std::string command; // "show"
-};
-
-// `caller_origin` is nothing when the engine sent no usable origin.
-PageCallDecision check_page_call(const AppContext&, std::string_view command, std::string_view window_label,
-    const std::optional<Url>& caller_origin);
+// The local-content origin and every component with the commands this
+// backend provides; built once.
+const PageCallEnvironment& page_call_environment();
 
 } // namespace platform::gtk

@@ -5,7 +5,6 @@
 #include "menu_bar.h"
 #include "page_scripts.h"
 #include "schemes.h"
-#include "version_text.h"
 #include "window_placement.h"
 
 #include <cmath>
@@ -146,7 +145,7 @@ void Window::build(WindowSettings& settings)
         GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         const AppContext& context = m_app.context();
         GtkWidget* menu_bar = make_menu_bar(m_window, context.package.package_name,
-            version_text(context.package.package_version), MenuBarActions { [&app = m_app] { app.exit(0); } });
+            context.package.package_version.to_string(), MenuBarActions { [&app = m_app] { app.exit(0); } });
         if (menu_bar)
             gtk_box_pack_start(GTK_BOX(box), menu_bar, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(m_web_view), TRUE, TRUE, 0);

@@ -46,6 +46,8 @@ async function main() {
     await settle('identifier', invoke('plugin:app|identifier'));
     await settle('unknown_plugin', invoke('plugin:nothing|x'));
     await settle('no_prefix', invoke('hello'));
+    await settle('not_granted', invoke('plugin:window|close'));
+    await settle('not_provided', invoke('plugin:window|activity_name'));
     await settle('inner_size', invoke('plugin:window|inner_size'));
     await settle('labels', invoke('plugin:window|get_all_windows'));
     await settle('click_through', invoke('plugin:window|set_ignore_cursor_events', { value: true, label: 'second' }));
@@ -146,6 +148,12 @@ int main()
     context.package.package_name = "Smoke";
     context.package.package_version = { 1, 2, 3, "", "" };
     context.asset_table = std::make_unique<SmokeAssets>();
+    // Local pages of "main" may call these; nothing else is granted.
+    for (const char* command : { "plugin:app|name", "plugin:app|version", "plugin:app|identifier", "plugin:nothing|x",
+             "plugin:window|inner_size", "plugin:window|get_all_windows", "plugin:window|set_ignore_cursor_events",
+             "plugin:window|show", "plugin:window|activity_name", "plugin:opener|open_url" }) {
+        context.access_control.command_grants[command].push_back(CommandGrant { LocalOrigin {}, { GlobPattern { "main" } }, {}, std::nullopt });
+    }
 
     AppBuilder builder;
     builder.setup([](Application& app) -> Result<void> {
@@ -236,6 +244,8 @@ int main()
         check(field(report, "identifier").find("org.example.backend-smoke") != std::string::npos, "plugin:app|identifier");
         check(field(report, "unknown_plugin") == "err:plugin nothing not found", "an unknown component is refused");
         check(field(report, "no_prefix") == "err:Command hello not found", "a local call without prefix is not found");
+        check(field(report, "not_granted") == "err:Command plugin:window|close not allowed by ACL", "a command without a grant is refused");
+        check(field(report, "not_provided") == "err:Command activity_name not found", "a granted command the platform lacks is not found");
         check(field(report, "inner_size").find("width") != std::string::npos, "plugin:window|inner_size answers a size");
         check(field(report, "labels").find("second") != std::string::npos, "plugin:window|get_all_windows lists both windows");
         check(field(report, "click_through") == "ok:null", "click-through of another window by label");

@@ -1,1 +1,131 @@
+// URL patterns as grants use them: the remote origin rule, matching caller
+// addresses, and syntax that must fail to compile.
+#include "platform/acl.h"
+#include "platform/url_pattern.h"
+
 #include <gtest/gtest.h>
+
+namespace {
+
+bool test(const platform::UrlPattern& pattern, std::string_view url)
+{
+    auto parsed = platform::Url::parse(url);
+    EXPECT_TRUE(parsed) << url;
+    return parsed && pattern.test(*parsed);
+}
+
+TEST(RemoteOriginPattern, HomeHostOverHttps)
+{
+    auto compiled = platform::compile_remote_origin_pattern("https://vornik.example/*");
+    ASSERT_TRUE(compiled) << compiled.error().message;
+    const auto& pattern = *compiled.value();
+    struct Case {
+        const char* url;
+        bool matches;
+    };
+    const Case cases[] {
+        { "https://vornik.example", true },
+        { "https://vornik.example/", true },
+        { "https://vornik.example/buddy-float?off=1#top", true },
+        { "https://VORNIK.example", true },
+        { "https://vornik.example:443", true },
+        { "https://user:pw@vornik.example/", true },
+        { "http://vornik.example", false },
+        { "wss://vornik.example", false },
+        { "https://vornik.example:8443", false },
+        { "https://sub.vornik.example", false },
+        { "https://vornik.example.evil.test", false },
+        { "https://evil.test/vornik.example", false },
+        { "https://vornik.examplex", false },
+        { "app://localhost", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(test(pattern, c.url), c.matches) << c.url;
+}
+
+TEST(RemoteOriginPattern, EmptyOrMissingPathSearchAndHashMatchAnything)
+{
+    const char* texts[] { "https://site.test", "https://site.test/", "https://site.test/?", "https://site.test/?#", "https://site.test#" };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        auto compiled = platform::compile_remote_origin_pattern(text);
+        ASSERT_TRUE(compiled) << compiled.error().message;
+        EXPECT_TRUE(test(*compiled.value(), "https://site.test"));
+        EXPECT_TRUE(test(*compiled.value(), "https://site.test/a/b?c=d#e"));
+        EXPECT_FALSE(test(*compiled.value(), "https://other.test/"));
+    }
+    // Under the plain standard the same texts are stricter.
+    auto standard = platform::compile_url_pattern("https://site.test/");
+    ASSERT_TRUE(standard);
+    EXPECT_FALSE(test(*standard.value(), "https://site.test/a"));
+    EXPECT_TRUE(test(*standard.value(), "https://site.test/?q"));
+    auto explicit_query = platform::compile_remote_origin_pattern("https://site.test/a?x=1");
+    ASSERT_TRUE(explicit_query);
+    EXPECT_TRUE(test(*explicit_query.value(), "https://site.test/a?x=1"));
+    EXPECT_FALSE(test(*explicit_query.value(), "https://site.test/a?x=2"));
+    EXPECT_FALSE(test(*explicit_query.value(), "https://site.test/b?x=1"));
+}
+
+TEST(UrlPattern, Matching)
+{
+    struct Case {
+        const char* pattern;
+        const char* url;
+        bool matches;
+    };
+    const Case cases[] {
+        { "https://*.site.test/*", "https://a.site.test/x", true },
+        { "https://*.site.test/*", "https://a.b.site.test/x", true },
+        { "https://*.site.test/*", "https://site.test/x", false },
+        { "https://{*.}?site.test/*", "https://site.test/x", true },
+        { "https://site.test/books/:id", "https://site.test/books/12", true },
+        { "https://site.test/books/:id", "https://site.test/books/12/pages", false },
+        { "https://site.test/books/:id?", "https://site.test/books", true },
+        { "https://site.test/books/:rest*", "https://site.test/books/a/b/c", true },
+        { "https://site.test/books/:rest+", "https://site.test/books", false },
+        { "http{s}?://site.test/*", "http://site.test/", true },
+        { "http{s}?://site.test/*", "ftp://site.test/", false },
+        { "https://site.test:8080/*", "https://site.test:8080/", true },
+        { "https://site.test:8080/*", "https://site.test/", false },
+        { "https://site.test/caf%C3%A9", "https://site.test/café", true },
+        { "https://site.test/a/../b", "https://site.test/b", true },
+        { "data\\:*", "data:text/plain,hello", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " / " + c.url);
+        auto compiled = platform::compile_url_pattern(c.pattern);
+        ASSERT_TRUE(compiled) << compiled.error().message;
+        EXPECT_EQ(test(*compiled.value(), c.url), c.matches);
+    }
+}
+
+TEST(UrlPattern, SyntaxThatIsNotSupportedOrInvalidFailsToCompile)
+{
+    const char* texts[] {
+        "https://site.test/:id(\\d+)", // custom regular expression: not supported
+        "https://site.test/(foo|bar)",
+        "https://site.test/:id(",
+        "https://site.test/:a/:a", // duplicate name
+        "https://site.test/{foo",
+        "https://site.te st/",
+        "https://site.test:99999/",
+        "/relative/*", // no base URL
+        "https://site.test/\xff",
+    };
+    for (const char* text : texts)
+        EXPECT_FALSE(platform::compile_url_pattern(text)) << text;
+}
+
+TEST(UrlPattern, ExecGivesGroups)
+{
+    auto compiled = platform::StandardUrlPattern::compile("https://:sub.site.test/books/:id/*", std::nullopt);
+    ASSERT_TRUE(compiled) << compiled.error().message;
+    auto result = compiled.value()->exec("https://shop.site.test/books/42/pages/7");
+    ASSERT_TRUE(result);
+    EXPECT_EQ((*result)[3].groups, (std::vector<std::pair<std::string, std::optional<std::string>>> { { "sub", "shop" } }));
+    EXPECT_EQ((*result)[5].groups, (std::vector<std::pair<std::string, std::optional<std::string>>> { { "id", "42" }, { "0", "pages/7" } }));
+    EXPECT_EQ(compiled.value()->component_pattern(5), "/books/:id/*");
+    EXPECT_FALSE(compiled.value()->exec("not a url"));
+}
+
+} // namespace

@@ -112,6 +112,11 @@ WidgetHolder* holder_of(MenuItem* item)
     return dynamic_cast<WidgetHolder*>(item);
 }
 
+const WidgetHolder* holder_of(const MenuItem* item)
+{
+    return dynamic_cast<const WidgetHolder*>(item);
+}
+
 Result<void> show_accelerator(GtkWidget* item, const std::optional<std::string>& accelerator)
 {
     if (!accelerator)
@@ -332,6 +337,18 @@ Result<std::shared_ptr<Menu>> make_menu(std::vector<std::shared_ptr<MenuItem>> i
     for (const auto& entry : entries)
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry.widget);
     return std::shared_ptr<Menu>(std::make_shared<GtkMenuHandle>(menu, std::move(items), std::move(entries)));
+}
+
+GtkWidget* widget_of(const MenuItem& item)
+{
+    const WidgetHolder* holder = holder_of(&item);
+    return holder ? holder->widget() : nullptr;
+}
+
+GtkWidget* widget_of(const Menu& menu)
+{
+    auto* holder = dynamic_cast<const WidgetHolder*>(&menu);
+    return holder ? holder->widget() : nullptr;
 }
 
 Result<void> make_tray_icon(TrayIconSettings settings)

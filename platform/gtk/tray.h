@@ -8,6 +8,8 @@
 #include "platform/application.h"
 #include "platform/result.h"
 
+#include <gtk/gtk.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +30,10 @@ Result<std::shared_ptr<MenuItem>> make_separator();
 // Items made by the functions above, in display order. An item belongs to
 // one menu only.
 Result<std::shared_ptr<Menu>> make_menu(std::vector<std::shared_ptr<MenuItem>> items);
+
+// The widget behind an item or a menu made here; nullptr for any other.
+GtkWidget* widget_of(const MenuItem&);
+GtkWidget* widget_of(const Menu&);
 
 // Puts an icon into the tray for the rest of the run.
 //

@@ -99,7 +99,7 @@ private:
         if (c == '\n' || c == '\r')
             return true;
         // U+2028 and U+2029.
-        return static_cast<unsigned char>(c) == 0xE2 && position + 2 < m_input.size() + 0
+        return static_cast<unsigned char>(c) == 0xE2 && position + 2 < m_input.size()
             && static_cast<unsigned char>(m_input[position + 1]) == 0x80
             && (static_cast<unsigned char>(m_input[position + 2]) == 0xA8 || static_cast<unsigned char>(m_input[position + 2]) == 0xA9);
     }
@@ -126,18 +126,20 @@ private:
         }
 
         case Node::Kind::Any: {
-            // ".*": greedy, so the longest run is tried first.
-            std::vector<size_t> ends { position };
+            // ".*": greedy, so the longest run is tried first, then shorter
+            // ones, one code point at a time.
             size_t end = position;
-            while (end < m_input.size() && !is_line_terminator(end)) {
+            while (end < m_input.size() && !is_line_terminator(end))
                 end = next_code_point(end);
-                ends.push_back(end);
-            }
-            for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
-                if (next(*it))
+            while (true) {
+                if (next(end))
                     return true;
+                if (end == position)
+                    return false;
+                do
+                    --end;
+                while (end > position && (static_cast<unsigned char>(m_input[end]) & 0xC0) == 0x80);
             }
-            return false;
         }
 
         case Node::Kind::Capture: {

@@ -3,6 +3,7 @@
 
 #include "platform/assets.h"
 #include "platform/context.h"
+#include "vornik/context.h"
 
 #include <cstddef>
 #include <functional>
@@ -10,16 +11,11 @@
 
 namespace vornik {
 
-// STAND-IN until the context library lands: declared here with the
-// signature the context promises; context_stand_in.cpp defines it when that
-// library is not in the build.
-platform::AppContext build_app_context(std::unique_ptr<platform::AssetProvider>);
-
 // The body of the start-up thread: builds the context around the table.
 platform::AppContext run_app_context_thread(std::unique_ptr<platform::AssetProvider> asset_table);
 
-// The start-up thread's stack: the context's tables are built in deep
-// initialiser expressions.
+// The start-up thread's stack, larger than some systems give a new thread by
+// default, so that building the context never depends on that default.
 inline constexpr size_t START_UP_THREAD_STACK_SIZE = 8 * 1024 * 1024;
 
 // Runs `body` on a new thread with a START_UP_THREAD_STACK_SIZE stack and

@@ -16,7 +16,7 @@ bool test(const platform::UrlPattern& pattern, std::string_view url)
 
 TEST(RemoteOriginPattern, HomeHostOverHttps)
 {
-    auto compiled = platform::compile_remote_origin_pattern("https://vornik.example/*");
+    auto compiled = platform::compile_remote_origin_pattern("https://home.example/*");
     ASSERT_TRUE(compiled) << compiled.error().message;
     const auto& pattern = *compiled.value();
     struct Case {
@@ -24,19 +24,19 @@ TEST(RemoteOriginPattern, HomeHostOverHttps)
         bool matches;
     };
     const Case cases[] {
-        { "https://vornik.example", true },
-        { "https://vornik.example/", true },
-        { "https://vornik.example/buddy-float?off=1#top", true },
-        { "https://VORNIK.example", true },
-        { "https://vornik.example:443", true },
-        { "https://user:pw@vornik.example/", true },
-        { "http://vornik.example", false },
-        { "wss://vornik.example", false },
-        { "https://vornik.example:8443", false },
-        { "https://sub.vornik.example", false },
-        { "https://vornik.example.evil.test", false },
-        { "https://evil.test/vornik.example", false },
-        { "https://vornik.examplex", false },
+        { "https://home.example", true },
+        { "https://home.example/", true },
+        { "https://home.example/buddy-float?off=1#top", true },
+        { "https://HOME.example", true },
+        { "https://home.example:443", true },
+        { "https://user:pw@home.example/", true },
+        { "http://home.example", false },
+        { "wss://home.example", false },
+        { "https://home.example:8443", false },
+        { "https://sub.home.example", false },
+        { "https://home.example.evil.test", false },
+        { "https://evil.test/home.example", false },
+        { "https://home.examplex", false },
         { "app://localhost", false },
     };
     for (const auto& c : cases)

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,13 +29,26 @@ json load(const char* name)
     return json::parse(contents.str());
 }
 
-// Plain strings in the data files are comments.
-std::vector<json> cases_of(const char* name)
+// One case of a data file; `index` is its position in the file's array, so
+// a failing test names the entry to look at.
+struct DataCase {
+    size_t index;
+    json entry;
+};
+
+void PrintTo(const DataCase& c, std::ostream* out)
 {
-    std::vector<json> cases;
-    for (const auto& entry : load(name)) {
-        if (entry.is_object())
-            cases.push_back(entry);
+    *out << "entry_" << c.index;
+}
+
+// Plain strings in the data files are comments.
+std::vector<DataCase> cases_of(const char* name)
+{
+    std::vector<DataCase> cases;
+    json entries = load(name);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].is_object())
+            cases.push_back({ i, std::move(entries[i]) });
     }
     return cases;
 }
@@ -105,11 +119,11 @@ bool icu_predates_unicode_15_1()
     return version[0] < 15 || (version[0] == 15 && version[1] < 1);
 }
 
-class UrlTestData : public testing::TestWithParam<json> { };
+class UrlTestData : public testing::TestWithParam<DataCase> { };
 
 TEST_P(UrlTestData, ParsesAsExpected)
 {
-    const json& expected = GetParam();
+    const json& expected = GetParam().entry;
     const std::string input = expected.at("input").get<std::string>();
     SCOPED_TRACE("input: " + printable(input));
     if (known_parsing_exceptions.contains(input))
@@ -155,11 +169,11 @@ TEST_P(UrlTestData, ParsesAsExpected)
 
 INSTANTIATE_TEST_SUITE_P(Wpt, UrlTestData, testing::ValuesIn(cases_of("urltestdata.json")));
 
-class ToAsciiData : public testing::TestWithParam<json> { };
+class ToAsciiData : public testing::TestWithParam<DataCase> { };
 
 TEST_P(ToAsciiData, HostParsesAsExpected)
 {
-    const json& expected = GetParam();
+    const json& expected = GetParam().entry;
     const std::string input = expected.at("input").get<std::string>();
     SCOPED_TRACE("input: " + printable(input));
     if (known_to_ascii_exceptions.contains(input) && icu_predates_unicode_15_1())
@@ -179,7 +193,7 @@ TEST_P(ToAsciiData, HostParsesAsExpected)
 
 TEST_P(ToAsciiData, DomainToAsciiAgrees)
 {
-    const json& expected = GetParam();
+    const json& expected = GetParam().entry;
     const std::string input = expected.at("input").get<std::string>();
     SCOPED_TRACE("input: " + printable(input));
     if (known_to_ascii_exceptions.contains(input) && icu_predates_unicode_15_1())
@@ -198,11 +212,11 @@ INSTANTIATE_TEST_SUITE_P(Wpt, ToAsciiData, testing::ValuesIn(cases_of("toascii.j
 
 // Query and fragment of a URL are always UTF-8 here, so only the "utf-8"
 // expectation of each case applies.
-class PercentEncodingData : public testing::TestWithParam<json> { };
+class PercentEncodingData : public testing::TestWithParam<DataCase> { };
 
 TEST_P(PercentEncodingData, QueryAndFragmentEncodeUtf8)
 {
-    const json& expected = GetParam();
+    const json& expected = GetParam().entry;
     const std::string input = expected.at("input").get<std::string>();
     SCOPED_TRACE("input: " + printable(input));
     const std::string output = expected.at("output").at("utf-8").get<std::string>();

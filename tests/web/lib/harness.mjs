@@ -34,7 +34,12 @@ export function engineSuite(engineName, title, options, body)
                 ctx.server.clearLog();
                 await e.goto(ctx.server.url(path, host));
             };
-            ctx.tick = (ms) => e.run((n) => window.__clock.tick(n), ms);
+            // In steps: WebKitWebDriver times its own page scripts with the page's
+            // setTimeout (30 s), which the controlled clock must not run out.
+            ctx.tick = async (ms) => {
+                for (let left = ms; left > 0; left -= 10000)
+                    await e.run((n) => window.__clock.tick(n), Math.min(left, 10000));
+            };
             ctx.prefetches = () => e.run(() => window.__standIn.prefetches);
         });
         after(async () => {

@@ -1,0 +1,3 @@
+import { define } from '../suites/auth.mjs';
+
+define('webkit');

@@ -1,7 +1,13 @@
-// A run of the real backend under an X server: builds the platform through
-// the builder (which loads the backend module), makes a window on a local
-// page and one on a data: URL, and checks from the page's side what the
-// bridge answers and which navigations reach the handler.
+// Runs of the real backend under an X server. The driver starts the program
+// twice over the same private folders:
+//
+// 1. The first run builds the platform through the builder (which loads the
+//    backend module), makes a window on a local page and one on a data: URL,
+//    and checks from the page's side what the bridge answers and which
+//    navigations reach the handler. Meanwhile the driver launches a second
+//    instance, which must hand over and end at once.
+// 2. The second run finds the page's local storage and the window-geometry
+//    file that the first run's exit left.
 //
 //     Xvfb :57 & DISPLAY=:57 ./backend_smoke        (exit 0: every check held)
 //
@@ -13,6 +19,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -40,6 +51,8 @@ function settle(name, promise) {
 }
 async function main() {
     results.enumerable = String(Object.keys(window).some(k => k.includes('invoke')));
+    results.stored = String(localStorage.getItem('smoke'));
+    localStorage.setItem('smoke', 'kept');
     results.has_invoke = typeof invoke;
     await settle('name', invoke('plugin:app|name'));
     await settle('version', invoke('plugin:app|version'));
@@ -87,6 +100,8 @@ std::mutex s_mutex;
 std::vector<std::string> s_main_navigations;
 std::vector<std::string> s_second_navigations;
 std::string s_report;
+std::vector<std::string> s_second_launch;
+bool s_second_launch_seen = false;
 int s_failures = 0;
 
 void check(bool condition, const std::string& what)
@@ -122,26 +137,92 @@ std::string field(const std::string& report, const std::string& name)
     return value;
 }
 
-void make_private_folders()
+constexpr const char* bundle_id = "org.example.backend-smoke";
+
+std::string make_private_folders()
 {
     char base[] = "/tmp/backend-smoke-XXXXXX";
     if (!mkdtemp(base))
         std::exit(1);
     std::string root = base;
+    for (const char* folder : { "/data", "/cache", "/config" })
+        std::filesystem::create_directory(root + folder);
     setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    return root;
+}
+
+pid_t start(const char* self, std::vector<std::string> arguments)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv { const_cast<char*>(self) };
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        execv("/proc/self/exe", argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int wait_for(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string read_file(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+int drive(const char* self)
+{
+    std::string root = make_private_folders();
+    std::string socket = "/tmp/org_example_backend_smoke_si.sock";
+
+    pid_t first = start(self, { "--app", "first" });
+    // The first instance listens before it loads the toolkit; a launch made
+    // once the socket is there must hand over.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto launched = std::chrono::steady_clock::now();
+    int second_status = wait_for(start(self, { "--app", "second-launch", "extra argument" }));
+    double second_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - launched).count();
+    check(second_status == 0, "a second launch hands over and exits with status 0");
+    std::printf("     second launch took %.1f ms\n", second_ms);
+    check(wait_for(first) == 0, "the first run's checks held");
+
+    std::string geometry = read_file(std::filesystem::path(root) / "config" / bundle_id / ".window-state.json");
+    check(geometry.find("\"main\"") != std::string::npos, "the exit saved the main window's geometry");
+    check(geometry.find("\"second\"") == std::string::npos, "the denied window was not saved");
+
+    check(wait_for(start(self, { "--app", "again" })) == 0, "the second run's checks held");
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    std::printf("%d failed\n", s_failures);
+    return s_failures ? 1 : 0;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     if (!std::getenv("DISPLAY")) {
         std::puts("no DISPLAY: skipped");
         return 77;
     }
-    make_private_folders();
+    if (argc < 3 || std::strcmp(argv[1], "--app"))
+        return drive(argv[0]);
+    const bool first_run = !std::strcmp(argv[2], "first");
 
     AppContext context;
     context.settings.identity = { "Smoke", "1.2.3", "org.example.backend-smoke", std::nullopt, std::nullopt };
@@ -156,7 +237,15 @@ int main()
     }
 
     AppBuilder builder;
-    builder.setup([](Application& app) -> Result<void> {
+    builder.single_instance([](Application&, std::vector<std::string> arguments, std::string) {
+               std::lock_guard lock(s_mutex);
+               s_second_launch = std::move(arguments);
+               s_second_launch_seen = true;
+           })
+        .window_state({ { "second" }, ".window-state.json" })
+        .opener()
+        .autostart({ "--hidden" })
+        .setup([](Application& app) -> Result<void> {
         WindowSettings main;
         main.label = "main";
         main.title = "Smoke main";
@@ -213,12 +302,12 @@ int main()
     // Checks run on a worker thread, which also exercises the hand-over of
     // window operations to the main thread.
     static Application* s_app = nullptr;
-    std::thread([] {
+    std::thread([first_run] {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (;;) {
             {
                 std::lock_guard lock(s_mutex);
-                if (!s_report.empty())
+                if (!s_report.empty() && (s_second_launch_seen || !first_run) && !s_second_navigations.empty())
                     break;
             }
             if (std::chrono::steady_clock::now() > deadline) {
@@ -252,6 +341,13 @@ int main()
         check(field(report, "bad_value").starts_with("err:invalid args `value`"), "set_ignore_cursor_events needs its value");
         check(field(report, "missing_window") == "err:window not found", "a label naming no window is refused");
         check(field(report, "window_open") == "true", "window.open makes no window");
+        if (first_run) {
+            check(field(report, "stored") == "null", "local storage starts empty");
+            std::lock_guard lock(s_mutex);
+            check(s_second_launch.size() == 4 && s_second_launch[3] == "extra argument", "the second launch's arguments reached the callback");
+        } else {
+            check(field(report, "stored") == "kept", "local storage survived the previous run");
+        }
         {
             std::lock_guard lock(s_mutex);
             check(contains(s_main_navigations, "app://localhost/index.html"), "the local page's navigation reached the handler");

@@ -131,6 +131,24 @@ class WebKitEngine extends Engine {
         return this.pointer(selector, [{ move: true }]);
     }
 
+    // Holds the primary button down over `selector` until release().
+    async press(selector)
+    {
+        const element = await this.session.findElement(selector);
+        await this.session.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+            { type: 'pointerMove', duration: 0, origin: elementOrigin(element), x: 0, y: 0 },
+            { type: 'pointerDown', button: 0 },
+        ] }]);
+    }
+
+    async release()
+    {
+        await this.session.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+            { type: 'pointerUp', button: 0 },
+        ] }]);
+        await this.session.releaseActions();
+    }
+
     mouseMove(x, y)
     {
         return this.pointer(null, [{ move: true, x, y }]);
@@ -228,6 +246,18 @@ class ChromiumEngine extends Engine {
     async mouseMove(x, y)
     {
         await this.page.mouse.move(x, y);
+    }
+
+    async press(selector)
+    {
+        const box = await this.page.locator(selector).first().boundingBox();
+        await this.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+        await this.page.mouse.down();
+    }
+
+    async release()
+    {
+        await this.page.mouse.up();
     }
 
     async click(selector, { button = 0, modifiers = [] } = {})

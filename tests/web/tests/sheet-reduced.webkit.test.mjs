@@ -1,0 +1,3 @@
+import { define } from '../suites/sheet.mjs';
+
+define('webkit', { reducedMotion: true });

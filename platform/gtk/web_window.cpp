@@ -87,8 +87,9 @@ void Window::build(WindowSettings& settings)
         gtk_widget_set_app_paintable(window, TRUE);
         g_signal_connect(window, "draw", G_CALLBACK(on_draw_transparent), this);
     }
-    if (!settings.shadow && !settings.decorations)
-        gtk_style_context_add_class(gtk_widget_get_style_context(window), "solid-csd");
+    // Shadows belong to the window manager's frame on X11 (server-side
+    // decorations); an undecorated window has none, so `shadow` asks nothing
+    // more of GTK.
     if (settings.always_on_top)
         gtk_window_set_keep_above(m_window, TRUE);
     if (settings.visible_on_all_workspaces)
@@ -124,8 +125,6 @@ void Window::build(WindowSettings& settings)
         GdkRGBA clear { 0, 0, 0, 0 };
         webkit_web_view_set_background_color(m_web_view, &clear);
     }
-    if (!settings.focused)
-        gtk_widget_set_can_focus(GTK_WIDGET(m_web_view), TRUE);
 
     // Sizes: GTK works in logical units already (it multiplies by the
     // display's scale factor itself).
@@ -179,6 +178,7 @@ void Window::build(WindowSettings& settings)
     g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), this);
     g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), this);
     g_signal_connect(window, "map-event", G_CALLBACK(on_map_event), this);
+    g_signal_connect(window, "notify::scale-factor", G_CALLBACK(on_scale_factor), this);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
 
     // Realised even while hidden, so that click-through and the geometry
@@ -354,6 +354,11 @@ gboolean Window::on_map_event(GtkWidget*, GdkEvent*, gpointer data)
         }, g_object_ref(self->m_window));
     }
     return FALSE;
+}
+
+void Window::on_scale_factor(GObject*, GParamSpec*, gpointer data)
+{
+    static_cast<Window*>(data)->emit(WindowEvent(WindowEvent::Kind::ScaleFactorChanged));
 }
 
 void Window::on_destroy(GtkWidget*, gpointer data)

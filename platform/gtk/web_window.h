@@ -78,6 +78,7 @@ private:
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer);
     static gboolean on_draw_transparent(GtkWidget*, cairo_t*, gpointer);
     static gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer);
+    static void on_scale_factor(GObject*, GParamSpec*, gpointer);
     static void on_destroy(GtkWidget*, gpointer);
 
     BackendApp& m_app;

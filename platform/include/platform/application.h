@@ -93,6 +93,12 @@ public:
 
 // Run events -------------------------------------------------------------
 
+// Ready: the loop runs (the setup hook has just run). Reopen: the system asks
+// a running application to show itself again; freedesktop systems have no
+// such request, so on Linux it never comes (a second launch reaches the
+// single-instance callback instead). ExitRequested then Exit: the
+// application is ending, through Application::exit() or because its last
+// window was destroyed.
 struct RunEvent {
     enum class Kind { Ready, Reopen, ExitRequested, Exit };
     Kind kind { Kind::Ready };

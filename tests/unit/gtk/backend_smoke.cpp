@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <csignal>
 #include <sys/wait.h>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,14 @@ async function main() {
     const frame = document.createElement('iframe');
     frame.src = 'https://frame.invalid/sub';
     document.body.appendChild(frame);
+    // A sub-frame of another origin (here an opaque one) is named by its own
+    // origin, not by the page that holds it: its call is refused.
+    const opaque = document.createElement('iframe');
+    opaque.src = 'data:text/html,<script>window[Symbol.for("app-bridge.invoke")]("plugin:app|name").then('
+        + 'v => parent.postMessage("ok:" + v, "*"), e => parent.postMessage("err:" + e, "*"));</' + 'script>';
+    const framed = new Promise(resolve => window.addEventListener('message', e => resolve(String(e.data)), { once: true }));
+    document.body.appendChild(opaque);
+    results.opaque_frame = await Promise.race([framed, new Promise(r => setTimeout(() => r('timeout'), 5000))]);
     // New windows are never made.
     results.window_open = String(window.open('https://popup.invalid/') === null);
     document.getElementById('blank').click();
@@ -153,10 +162,12 @@ std::string make_private_folders()
     return root;
 }
 
-pid_t start(const char* self, std::vector<std::string> arguments)
+pid_t start(const char* self, std::vector<std::string> arguments, const char* error_file = nullptr)
 {
     pid_t pid = fork();
     if (pid == 0) {
+        if (error_file && !freopen(error_file, "w", stderr))
+            _exit(127);
         std::vector<char*> argv { const_cast<char*>(self) };
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
@@ -206,6 +217,12 @@ int drive(const char* self)
     check(geometry.find("\"second\"") == std::string::npos, "the denied window was not saved");
 
     check(wait_for(start(self, { "--app", "again" })) == 0, "the second run's checks held");
+
+    std::string errors = root + "/setup-errors.txt";
+    int failed_status = wait_for(start(self, { "--app", "fail-setup" }, errors.c_str()));
+    check(failed_status == 128 + SIGABRT, "a failing setup hook ends the process abnormally");
+    check(read_file(errors).find("Failed to setup app: error encountered during setup hook: deliberate\n") != std::string::npos,
+        "a failing setup hook's message reaches standard error");
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
     std::printf("%d failed\n", s_failures);
@@ -223,6 +240,7 @@ int main(int argc, char** argv)
     if (argc < 3 || std::strcmp(argv[1], "--app"))
         return drive(argv[0]);
     const bool first_run = !std::strcmp(argv[2], "first");
+    const bool fail_setup = !std::strcmp(argv[2], "fail-setup");
 
     AppContext context;
     context.settings.identity = { "Smoke", "1.2.3", "org.example.backend-smoke", std::nullopt, std::nullopt };
@@ -245,7 +263,9 @@ int main(int argc, char** argv)
         .window_state({ { "second" }, ".window-state.json" })
         .opener()
         .autostart({ "--hidden" })
-        .setup([](Application& app) -> Result<void> {
+        .setup([fail_setup](Application& app) -> Result<void> {
+        if (fail_setup)
+            return make_error("deliberate");
         WindowSettings main;
         main.label = "main";
         main.title = "Smoke main";
@@ -341,6 +361,7 @@ int main(int argc, char** argv)
         check(field(report, "bad_value").starts_with("err:invalid args `value`"), "set_ignore_cursor_events needs its value");
         check(field(report, "missing_window") == "err:window not found", "a label naming no window is refused");
         check(field(report, "window_open") == "true", "window.open makes no window");
+        check(field(report, "opaque_frame") == "err:Command plugin:app|name not allowed by ACL", "a sub-frame of an opaque origin is refused");
         if (first_run) {
             check(field(report, "stored") == "null", "local storage starts empty");
             std::lock_guard lock(s_mutex);

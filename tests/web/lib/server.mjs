@@ -66,13 +66,14 @@ export async function startTestServer({ homeHost = 'localhost' } = {})
         res.end(body);
     };
 
-    const inject = (html) => {
+    const helper = (name) => scriptTag(fs.readFileSync(path.join(libDir, name + '.js'), 'utf8'));
+    const inject = (html, { withPageScript = true } = {}) => {
         if (!state.inject)
             return html;
-        const scripts = state.preludes.map((name) => scriptTag(fs.readFileSync(path.join(libDir, name + '.js'), 'utf8')));
-        scripts.push(scriptTag(pageScript));
-        for (const name of state.postludes)
-            scripts.push(scriptTag(fs.readFileSync(path.join(libDir, name + '.js'), 'utf8')));
+        const scripts = state.preludes.map(helper);
+        if (withPageScript)
+            scripts.push(scriptTag(pageScript));
+        scripts.push(...state.postludes.map(helper));
         const head = /<head[^>]*>/i.exec(html);
         if (!head)
             throw new Error('a test page without <head>');
@@ -83,12 +84,16 @@ export async function startTestServer({ homeHost = 'localhost' } = {})
     const answerVersion = (req, res) => {
         const body = JSON.stringify({ version: '2.2.0' });
         const v = state.version;
+        const answered = (status) => {
+            log.push({ t: Date.now(), answered: status, path: '/version.json' });
+            send(res, status, 'application/json', body);
+        };
         if (v.kind === 'ok')
-            return send(res, 200, 'application/json', body);
+            return answered(200);
         if (v.kind === 'status')
-            return send(res, v.value, 'application/json', body);
+            return answered(v.value);
         if (v.kind === 'slow') {
-            const timer = setTimeout(() => send(res, 200, 'application/json', body), v.value);
+            const timer = setTimeout(() => answered(200), v.value);
             res.on('close', () => clearTimeout(timer));
             return;
         }
@@ -103,7 +108,7 @@ export async function startTestServer({ homeHost = 'localhost' } = {})
     const server = http.createServer((req, res) => {
         const url = new URL(req.url, 'http://test.invalid');
         const host = String(req.headers.host || '').replace(/:\d+$/, '');
-        const entry = { t: Date.now(), method: req.method, host, path: url.pathname, search: url.search };
+        const entry = { t: Date.now(), method: req.method, host, path: url.pathname, search: url.search, headers: req.headers };
         if (url.pathname === '/__log' && req.method === 'POST') {
             const chunks = [];
             req.on('data', (c) => chunks.push(c));
@@ -126,10 +131,11 @@ export async function startTestServer({ homeHost = 'localhost' } = {})
         if (url.pathname === '/__blank')
             return send(res, 200, 'text/html; charset=utf-8', '<!doctype html><title>blank</title><p>blank</p>');
         if (url.pathname === '/__splash') {
-            // The splash page with its origin pointed at this server's home host.
+            // The splash page with its origin pointed at this server's home host
+            // (the build puts the real host in; here it is this server).
             const origin = `http://${homeHost}:${server.address().port}`;
             const page = readSources().splash.split('https://{{HOME_HOST}}').join(origin);
-            return send(res, 200, 'text/html; charset=utf-8', page);
+            return send(res, 200, 'text/html; charset=utf-8', inject(page, { withPageScript: false }));
         }
         const file = resolve(url.pathname);
         if (!file)

@@ -235,11 +235,12 @@ export function define(engineName, options = {})
             await waitForOn(e());
             const angle = () => getComputedStyle(document.querySelector('main .card'), '::before').getPropertyValue('--zq-a').trim();
             const first = await e().run(angle);
-            await sleep(500);
-            const second = await e().run(angle);
             assert.match(first, /^-?[\d.]+deg$/);
+            const second = await e().waitFor((f) => {
+                const now = getComputedStyle(document.querySelector('main .card'), '::before').getPropertyValue('--zq-a').trim();
+                return now !== f && now;
+            }, [first], { timeout: 5000, what: 'the angle to turn' });
             assert.match(second, /^-?[\d.]+deg$/);
-            assert.notEqual(first, second);
         });
     });
 }

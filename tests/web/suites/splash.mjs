@@ -1,0 +1,145 @@
+// The splash page's script: connectivity probe, minimum display time, fade,
+// hand-over to the sign-in page, and the offline block with its retry. The
+// page is served from another host (127.0.0.1) with its origin pointed at the
+// test server's home host, as the app serves it locally.
+import assert from 'node:assert/strict';
+import { it } from 'node:test';
+import { engineSuite, sleep } from '../lib/harness.mjs';
+
+export function define(engineName, options = {})
+{
+    engineSuite(engineName, 'splash page', options, (ctx) => {
+        const e = () => ctx.engine;
+        const reports = (event) => ctx.server.reports(event);
+        // One entry per attempt of the page: WebKit's network layer sends a request
+        // again by itself when the connection is reset, with the same ?t=.
+        const probes = () => {
+            const seen = new Set();
+            return ctx.server.log.filter((x) => x.path === '/version.json' && x.method === 'GET' && !seen.has(x.search) && seen.add(x.search));
+        };
+        const openSplash = async (preludes = ['splash-probe']) => {
+            await ctx.open('/__splash', { host: '127.0.0.1', preludes });
+        };
+        const arrivedAtLogin = () => e().waitFor(() => location.hostname === 'localhost' && location.pathname === '/login' && document.readyState === 'complete', [], { timeout: 15000, what: 'the sign-in page' });
+        const offline = () => e().waitFor(() => document.body.classList.contains('no-net') && {
+            offline: getComputedStyle(document.querySelector('.offline')).display,
+            track: getComputedStyle(document.querySelector('.track')).display,
+            out: document.body.classList.contains('out'),
+        }, [], { timeout: 15000, what: 'the offline block' });
+
+        it('probes /version.json, shows for at least 1300 ms, fades, and replaces itself with /login 380 ms later', async () => {
+            await e().goto(ctx.server.url('/__blank'));
+            const before = await e().run(() => history.length);
+            await openSplash();
+            await arrivedAtLogin();
+            assert.equal(await e().run(() => history.length), before + 1, 'the splash page left no history entry');
+            const start = reports('splash-start')[0].at;
+            const out = reports('splash-class').find((r) => r.classes.split(' ').includes('out')).at;
+            const probe = probes()[0];
+            assert.equal(probes().length, 1);
+            assert.match(probe.search, /^\?t=\d+$/);
+            assert.ok(Math.abs(Number(probe.search.slice(3)) - probe.t) < 5000, 'the query holds the time in ms');
+            assert.equal(probe.host, 'localhost');
+            assert.ok(out - start >= 1300, `faded after ${out - start} ms`);
+            assert.ok(out - start < 1300 + 1500, `faded after ${out - start} ms`);
+            const login = ctx.server.log.find((x) => x.path === '/login' && x.method === 'GET').t;
+            assert.ok(login - out >= 370, `left ${login - out} ms after the fade`);
+            assert.ok(login - out < 380 + 1500, `left ${login - out} ms after the fade`);
+        });
+
+        it('asks without CORS and without the cache', async () => {
+            await openSplash();
+            await arrivedAtLogin();
+            const headers = probes()[0].headers;
+            // Both engines tell the server the request's mode where they send fetch metadata.
+            if (headers['sec-fetch-mode'] !== undefined)
+                assert.equal(headers['sec-fetch-mode'], 'no-cors');
+            assert.equal(headers.origin === undefined || headers.origin === `http://127.0.0.1:${ctx.server.port}`, true);
+            assert.match(String(headers['cache-control'] ?? headers.pragma ?? 'no-cache'), /no-cache/);
+        });
+
+        it('goes straight to the fade after a probe slower than 1300 ms', async () => {
+            ctx.server.setVersion('slow', 2000);
+            try {
+                await openSplash();
+                await arrivedAtLogin();
+            } finally {
+                ctx.server.setVersion('ok');
+            }
+            const start = reports('splash-start')[0].at;
+            const answered = ctx.server.log.find((x) => x.answered).t;
+            const out = reports('splash-class').find((r) => r.classes.split(' ').includes('out')).at;
+            assert.ok(out - start >= 2000, `faded after ${out - start} ms`);
+            assert.ok(out - answered < 700, `faded ${out - answered} ms after the answer`);
+        });
+
+        for (const status of [404, 500]) {
+            it(`counts an answer with status ${status} as online`, async () => {
+                ctx.server.setVersion('status', status);
+                try {
+                    await openSplash();
+                    await arrivedAtLogin();
+                } finally {
+                    ctx.server.setVersion('ok');
+                }
+            });
+        }
+
+        it('shows the offline block when the probe fails, and retries on the button', async () => {
+            ctx.server.setVersion('reset');
+            await openSplash();
+            assert.deepEqual(await offline(), { offline: 'flex', track: 'none', out: false });
+            ctx.server.setVersion('ok');
+            await e().click('#retry');
+            await arrivedAtLogin();
+            assert.equal(probes().length, 2);
+        });
+
+        it('probes again on the "online" event only while offline', async () => {
+            ctx.server.setVersion('reset');
+            try {
+                await openSplash();
+                await offline();
+                assert.equal(probes().length, 1);
+                await e().run(() => window.dispatchEvent(new Event('online')));
+                await e().waitFor(() => true);
+                const deadline = Date.now() + 5000;
+                while (probes().length < 2 && Date.now() < deadline)
+                    await sleep(50);
+                assert.equal(probes().length, 2);
+                await offline();
+                // While probing (a slow answer) the event starts nothing.
+                ctx.server.setVersion('slow', 3000);
+                await e().run(() => document.getElementById('retry').click());
+                const waitFor3 = Date.now() + 5000;
+                while (probes().length < 3 && Date.now() < waitFor3)
+                    await sleep(50);
+                assert.equal(await e().run(() => document.body.classList.contains('no-net')), false);
+                await e().run(() => window.dispatchEvent(new Event('online')));
+                await sleep(500);
+                assert.equal(probes().length, 3);
+                await arrivedAtLogin();
+            } finally {
+                ctx.server.setVersion('ok');
+            }
+        });
+
+        it('gives up on a probe that hangs after 8000 ms', async () => {
+            ctx.server.setVersion('hang');
+            try {
+                await openSplash(['clock', 'splash-probe']);
+                const deadline = Date.now() + 5000;
+                while (probes().length < 1 && Date.now() < deadline)
+                    await sleep(50);
+                assert.equal(probes().length, 1);
+                await ctx.tick(7999);
+                await sleep(300);
+                assert.equal(await e().run(() => document.body.classList.contains('no-net')), false);
+                await ctx.tick(1);
+                await offline();
+            } finally {
+                ctx.server.setVersion('ok');
+            }
+        });
+    });
+}

@@ -1,0 +1,3 @@
+import { define } from '../suites/splash.mjs';
+
+define('webkit');

@@ -1,8 +1,10 @@
-// The splash page shows the product mark, probes the home host's
-// /version.json?t=<ms>, and replaces itself with the sign-in page no sooner
-// than 1300 ms after it started.
+// The main window opens centred at its default size on the splash page, which
+// probes the home host's /version.json?t=<ms> and then replaces itself with
+// the sign-in page, no sooner than 1300 ms (plus its 380 ms fade) after it
+// started. The splash's picture is checked in splash-offline-retry, where the
+// stand-in keeps it up.
 // timeout: 90
-import { assert, assertEqual, env, log, requests, requireApp, screenshot, startApp, test, waitFor, waitForWindow, x, meanColour } from '../lib/e2e.mjs';
+import { assert, assertEqual, env, log, requests, requireApp, screenshot, startApp, test, waitFor, waitForWindow, x } from '../lib/e2e.mjs';
 
 await test('splash probes the home host and lands on the sign-in page', async () => {
     requireApp();
@@ -21,19 +23,15 @@ await test('splash probes the home host and lands on the sign-in page', async ()
     assert(Math.abs(Number(stamp) - probe.t) < 5000, `t=${stamp} is the current time (request at ${probe.t})`);
     assert(Number(stamp) >= app.startedAt - 1000, 't is taken after the app started');
 
-    // While the splash is up, its dark ground fills the window.
-    const shot = await screenshot('splash');
-    const area = x.info(main);
-    const colour = meanColour(shot, { x: area.x + 10, y: area.y + 10, width: 40, height: 40 });
-    log(`splash corner colour ${colour}`);
-    assert(colour[0] < 40 && colour[1] < 40 && colour[2] < 60, `the splash ground is dark (#060a17): ${colour}`);
-
     const login = await waitFor('the sign-in page to be requested',
         () => requests({ host: env.homeHost, pathname: '/login' })[0]);
-    const shown = login.t - app.startedAt;
-    log(`probe after ${probe.t - app.startedAt} ms, /login after ${shown} ms`);
-    assert(shown >= 1300, `the splash stays at least 1300 ms (left after ${shown} ms)`);
-    assert(login.t >= probe.t, 'the sign-in page comes after the probe');
+    // The probe's t is the page's clock when it started: the page leaves
+    // 1300 ms after that at the soonest, then fades for 380 ms.
+    const sinceStart = login.t - Number(stamp);
+    log(`probe after ${probe.t - app.startedAt} ms, /login after ${login.t - app.startedAt} ms, ${sinceStart} ms after the splash started`);
+    assert(sinceStart >= 1300 + 380 - 50, `the splash stays 1300 ms and fades 380 ms (left after ${sinceStart} ms)`);
+    assertEqual(requests({ host: env.homeHost, pathname: '/login' }).length, 1, 'one sign-in page load');
+    assertEqual(login.url.search, '', 'the sign-in page without a query');
     await screenshot('sign-in');
     assert(!app.exit, 'the app is still running');
 });

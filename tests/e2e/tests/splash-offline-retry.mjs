@@ -1,9 +1,10 @@
-// With the home host answering nothing to /version.json, the splash page gives
-// up after 8 s and shows its offline block; a click on its retry button probes
+// The splash page shows the product mark on its dark ground while it probes.
+// With the home host answering nothing to /version.json, it gives up after 8 s
+// and shows its offline block; a click on its retry button probes
 // again and, now that the host answers, goes on to the sign-in page.
 // timeout: 120
 // hermetic: --version hang
-import { assert, brightBlueBoxes, env, log, requests, requireApp, screenshot, setVersionMode, startApp, test, waitFor, waitForWindow, x } from '../lib/e2e.mjs';
+import { assert, brightBlueBoxes, meanColour, env, log, requests, requireApp, screenshot, setVersionMode, startApp, test, waitFor, waitForWindow, x } from '../lib/e2e.mjs';
 
 await test('offline block after a probe that hangs, and retry', async () => {
     requireApp();
@@ -13,10 +14,21 @@ await test('offline block after a probe that hangs, and retry', async () => {
     const first = await waitFor('the first probe', () => probes()[0]);
     const area = x.info(main);
 
+    // The page is drawn: its dark ground (#060a17) and the mark's blue tile.
+    await waitFor('the splash page to be drawn', async () => {
+        const shot = await screenshot('splash');
+        const ground = meanColour(shot, { x: area.x + 10, y: area.y + Math.floor(area.height / 2), width: 40, height: 40 });
+        const mark = brightBlueBoxes(shot, area)[0];
+        log(`splash ground ${ground}, mark ${JSON.stringify(mark)}`);
+        return ground[0] < 40 && ground[1] < 40 && ground[2] < 60 && mark && mark.y < area.y + area.height / 2;
+    }, { timeout: 30000, interval: 500 });
+
     // The page aborts the probe after 8000 ms; until then only the loading track shows.
     const box = await waitFor('the offline block with its retry button', async () => {
         const shot = await screenshot('offline');
-        return brightBlueBoxes(shot, area).at(-1);
+        // The mark's blue tile is the first box; the button, once shown, lies below it.
+        const boxes = brightBlueBoxes(shot, area);
+        return boxes.length >= 2 ? boxes.at(-1) : null;
     }, { timeout: 20000, interval: 500 });
     const shownAfter = Date.now() - first.t;
     log(`offline block after ${shownAfter} ms; retry button at ${JSON.stringify(box)}`);

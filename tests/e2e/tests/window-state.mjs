@@ -69,7 +69,7 @@ await test('quit saves the geometry, the next start restores it', async () => {
 
 await test('a geometry file that repeats a key is ignored', async () => {
     requireApp();
-    panel ??= await startTrayer();
+    panel = await startTrayer();
     const entry = { width: 1000, height: 700, x: 100, y: 50, prev_x: 0, prev_y: 0,
         maximized: false, visible: true, decorated: true, fullscreen: false };
     const text = windowStateText(entry).replace('"x": 100,', '"x": 100,\n    "x": 120,');

@@ -1,4 +1,5 @@
 #include "url_pattern_matcher.h"
+#include "url_pattern_regexp.h"
 #include "url_pattern_text.h"
 
 #include <limits>
@@ -36,25 +37,19 @@ constexpr size_t unbounded = std::numeric_limits<size_t>::max();
 
 } // namespace
 
-struct ComponentMatcher::Node {
-    enum class Kind { Literal, Segment, Any, Capture, Sequence, Repeat };
-    Kind kind { Kind::Sequence };
-    std::string text; // Literal: the text; Segment: the delimiter (empty: none)
-    size_t capture { 0 };
-    size_t min { 0 };
-    size_t max { 0 };
-    std::vector<Node> children;
-};
-
 namespace {
 
-using Node = ComponentMatcher::Node;
+using Node = MatchNode;
 
 struct Captures {
     std::vector<std::pair<size_t, size_t>> spans;
 };
 
 constexpr size_t unset = std::numeric_limits<size_t>::max();
+
+// Deep enough for any URL a page can have, shallow enough for a thread's
+// stack: a repetition of a group nests one step per iteration.
+constexpr size_t max_depth = 20000;
 
 class Matcher {
 public:
@@ -68,7 +63,7 @@ public:
     bool match(const Node& root)
     {
         auto at_end = [this](size_t position) { return position == m_input.size(); };
-        return match(root, 0, Continuation(at_end));
+        return match(root, 0, Continuation(at_end)) && !m_exhausted;
     }
 
     const std::vector<std::pair<size_t, size_t>>& captures() const { return m_captures; }
@@ -106,6 +101,22 @@ private:
 
     bool match(const Node& node, size_t position, Continuation next)
     {
+        // Each nested step costs stack; past the limit the match gives up
+        // and the input counts as not matching.
+        if (m_exhausted || m_depth >= max_depth) {
+            m_exhausted = true;
+            return false;
+        }
+        struct DepthScope {
+            size_t& depth;
+            explicit DepthScope(size_t& d)
+                : depth(d)
+            {
+                ++depth;
+            }
+            ~DepthScope() { --depth; }
+        } scope(m_depth);
+
         switch (node.kind) {
         case Node::Kind::Literal:
             if (!literal_at(node.text, position))
@@ -161,6 +172,40 @@ private:
         case Node::Kind::Sequence:
             return match_sequence(node, 0, position, next);
 
+        case Node::Kind::Alternation:
+            for (const Node& alternative : node.children) {
+                if (match(alternative, position, next))
+                    return true;
+            }
+            return false;
+
+        case Node::Kind::CharClass: {
+            if (position >= m_input.size())
+                return false;
+            size_t end = next_code_point(position);
+            if (end > m_input.size())
+                return false;
+            if (!class_matches(node, decode_at(position, end)))
+                return false;
+            return next(end);
+        }
+
+        case Node::Kind::StartAssertion:
+            return position == 0 && next(position);
+
+        case Node::Kind::EndAssertion:
+            return position == m_input.size() && next(position);
+
+        case Node::Kind::WordBoundary:
+        case Node::Kind::NotWordBoundary: {
+            bool before = position > 0 && is_word_character(m_input[position - 1]);
+            bool after = position < m_input.size() && is_word_character(m_input[position]);
+            bool boundary = before != after;
+            if (boundary != (node.kind == Node::Kind::WordBoundary))
+                return false;
+            return next(position);
+        }
+
         case Node::Kind::Repeat:
             return match_repeat(node, 0, position, next);
         }
@@ -175,26 +220,97 @@ private:
         return match(node.children[index], position, Continuation(rest));
     }
 
-    // Greedy repetition with the standard's guard against empty iterations.
+    // Repetition with the guard of regular expressions against empty
+    // iterations: a greedy one tries one more iteration before stopping, a
+    // lazy one the other way round.
     bool match_repeat(const Node& node, size_t count, size_t position, Continuation next)
     {
-        if (count < node.max) {
-            auto again = [&](size_t end) {
-                if (end == position && count >= node.min)
-                    return false;
-                return match_repeat(node, count + 1, end, next);
-            };
-            if (match(node.children.front(), position, Continuation(again)))
+        auto again = [&](size_t end) {
+            if (end == position && count >= node.min)
+                return false;
+            return match_repeat(node, count + 1, end, next);
+        };
+        const Node& item = node.children.front();
+        if (!count && (item.kind == Node::Kind::CharClass || (item.kind == Node::Kind::Literal && item.text.size() == 1)))
+            return match_single_character_repeat(node, position, next);
+        bool may_stop = count >= node.min;
+        bool may_go_on = count < node.max;
+        if (!node.greedy && may_stop && next(position))
+            return true;
+        if (may_go_on && match(node.children.front(), position, Continuation(again)))
+            return true;
+        return node.greedy && may_stop && next(position);
+    }
+
+    // A repetition of one character has nothing to backtrack into, so the
+    // lengths it may take are tried in a loop instead of by recursion.
+    bool match_single_character_repeat(const Node& node, size_t position, Continuation next)
+    {
+        const Node& item = node.children.front();
+        std::vector<size_t> ends { position };
+        size_t end = position;
+        while (ends.size() - 1 < node.max && end < m_input.size()) {
+            size_t after = next_code_point(end);
+            if (after > m_input.size())
+                break;
+            bool matched = item.kind == Node::Kind::Literal ? literal_at(item.text, end) : class_matches(item, decode_at(end, after));
+            if (!matched)
+                break;
+            end = after;
+            ends.push_back(end);
+        }
+        if (ends.size() - 1 < node.min)
+            return false;
+        if (node.greedy) {
+            for (size_t i = ends.size(); i-- > node.min;) {
+                if (next(ends[i]))
+                    return true;
+            }
+            return false;
+        }
+        for (size_t i = node.min; i < ends.size(); ++i) {
+            if (next(ends[i]))
                 return true;
         }
-        if (count >= node.min)
-            return next(position);
         return false;
+    }
+
+    static bool is_word_character(char c)
+    {
+        return is_ascii_alphanumeric(static_cast<unsigned char>(c)) || c == '_';
+    }
+
+    char32_t decode_at(size_t position, size_t end) const
+    {
+        auto decoded = decode_utf8(m_input.substr(position, end - position));
+        return decoded && decoded->size() == 1 ? decoded->front() : 0xFFFD;
+    }
+
+    static bool in_ranges(const Node& node, char32_t c)
+    {
+        for (auto [low, high] : node.ranges) {
+            if (c >= low && c <= high)
+                return true;
+        }
+        return false;
+    }
+
+    // With case ignored, a character is in a class when it or its other
+    // case is; the values matched are ASCII, where that is the whole of
+    // case folding.
+    bool class_matches(const Node& node, char32_t c) const
+    {
+        bool found = in_ranges(node, c);
+        if (!found && m_ignore_case && c < 0x80 && is_ascii_alpha(c))
+            found = in_ranges(node, c ^ 0x20);
+        return found != node.negated;
     }
 
     std::string_view m_input;
     bool m_ignore_case;
     std::vector<std::pair<size_t, size_t>> m_captures;
+    size_t m_depth { 0 };
+    bool m_exhausted { false };
 };
 
 Node literal(std::string text)
@@ -280,9 +396,14 @@ Result<ComponentMatcher> ComponentMatcher::compile(std::vector<Part> parts, cons
         case PartType::FullWildcard:
             wildcard.kind = Node::Kind::Any;
             break;
-        case PartType::Regexp:
+        case PartType::Regexp: {
             matcher.m_has_regexp_groups = true;
-            return make_error("custom regular expressions in URL patterns are not supported: (" + part.value + ")");
+            auto expression = parse_regexp(part.value, options.ignore_case);
+            if (!expression)
+                return expression.error();
+            wildcard = std::move(expression.value());
+            break;
+        }
         case PartType::FixedText:
             break;
         }

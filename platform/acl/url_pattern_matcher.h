@@ -4,6 +4,7 @@
 // both the yes/no answer and the group values are the standard's.
 #pragma once
 
+#include "url_pattern_node.h"
 #include "url_pattern_parser.h"
 
 #include <memory>
@@ -30,8 +31,6 @@ public:
     const std::string& pattern_string() const { return m_pattern_string; }
     bool has_regexp_groups() const { return m_has_regexp_groups; }
 
-    struct Node;
-
 private:
     ComponentMatcher() = default;
 
@@ -39,7 +38,7 @@ private:
     Shape m_shape { Shape::General };
     std::string m_fixed_text;
     bool m_ignore_case { false };
-    std::unique_ptr<Node> m_root;
+    std::unique_ptr<MatchNode> m_root;
     size_t m_capture_count { 0 };
     std::vector<std::string> m_group_names;
     std::string m_pattern_string;

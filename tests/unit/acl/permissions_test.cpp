@@ -90,7 +90,7 @@ TEST(Permissions, AddCapabilityFailsOnABadPatternOrPermission)
 {
     platform::AccessControlTables tables;
     tables.permission_catalog = small_catalog();
-    EXPECT_FALSE(platform::add_capability(tables, { "bad-pattern", { "a" }, false, { "https://one.test/:id(\\d+)" }, { "core:window:default" } }));
+    EXPECT_FALSE(platform::add_capability(tables, { "bad-pattern", { "a" }, false, { "https://one.test/:id((?<n>\\d+))" }, { "core:window:default" } }));
     EXPECT_FALSE(platform::add_capability(tables, { "relative", { "a" }, false, { "/path/*" }, { "core:window:default" } }));
     EXPECT_FALSE(platform::add_capability(tables, { "bad-permission", { "a" }, true, { }, { "core:window:allow-fly" } }));
 }

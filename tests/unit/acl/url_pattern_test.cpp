@@ -90,6 +90,19 @@ TEST(UrlPattern, Matching)
         { "https://site.test/caf%C3%A9", "https://site.test/café", true },
         { "https://site.test/a/../b", "https://site.test/b", true },
         { "data\\:*", "data:text/plain,hello", true },
+        // Custom regular expressions.
+        { "https://site.test/books/:id(\\d+)", "https://site.test/books/42", true },
+        { "https://site.test/books/:id(\\d+)", "https://site.test/books/4a", false },
+        { "https://site.test/(en|fr)/*", "https://site.test/fr/x", true },
+        { "https://site.test/(en|fr)/*", "https://site.test/de/x", false },
+        { "https://(www\\.)?site.test/*", "https://site.test/", true },
+        { "https://(www\\.)?site.test/*", "https://www.site.test/", true },
+        { "https://(www\\.)?site.test/*", "https://wwwxsite.test/", false },
+        { "https://site.test/:v([a-c]{2,3})", "https://site.test/abc", true },
+        { "https://site.test/:v([a-c]{2,3})", "https://site.test/abcd", false },
+        { "https://site.test/:v([a-z\\-]+?)-:w(\\w+)", "https://site.test/a-b-c", true },
+        { "https://site.test/:v([a-z]+?)-:w(\\w+)", "https://site.test/a-b-c", false },
+        { "https://site.test/(\\bx\\b.*)", "https://site.test/x-y", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " / " + c.url);
@@ -102,8 +115,15 @@ TEST(UrlPattern, Matching)
 TEST(UrlPattern, SyntaxThatIsNotSupportedOrInvalidFailsToCompile)
 {
     const char* texts[] {
-        "https://site.test/:id(\\d+)", // custom regular expression: not supported
-        "https://site.test/(foo|bar)",
+        "https://site.test/:id((?<digits>\\d+))", // named groups: not supported
+        "https://site.test/((?=a)a)", // lookahead: not supported
+        "https://site.test/([[a-z]--[x]])", // class set operations: not supported
+        "https://site.test/(\\p{L}+)", // property escapes: not supported
+        "https://site.test/(a**)", // invalid expressions
+        "https://site.test/(\\a)",
+        "https://site.test/([-a])",
+        "https://site.test/(a{2,1})",
+        "https://site.test/([^/]+)", // "/" must be escaped inside a class
         "https://site.test/:id(",
         "https://site.test/:a/:a", // duplicate name
         "https://site.test/{foo",
@@ -114,6 +134,24 @@ TEST(UrlPattern, SyntaxThatIsNotSupportedOrInvalidFailsToCompile)
     };
     for (const char* text : texts)
         EXPECT_FALSE(platform::compile_url_pattern(text)) << text;
+}
+
+TEST(UrlPattern, LongInputsNeitherOverflowTheStackNorMatchWrongly)
+{
+    auto segments = platform::compile_url_pattern("https://site.test/:rest*");
+    auto letters = platform::compile_url_pattern("https://site.test/:word([a-z]+)");
+    ASSERT_TRUE(segments && letters);
+    std::string many;
+    for (int i = 0; i < 1000; ++i)
+        many += "/a";
+    EXPECT_TRUE(test(*segments.value(), "https://site.test" + many));
+    std::string huge;
+    for (int i = 0; i < 100000; ++i)
+        huge += "/a";
+    // Too deep to follow: counted as no match, never as a match.
+    EXPECT_FALSE(test(*segments.value(), "https://site.test" + huge));
+    EXPECT_TRUE(test(*letters.value(), "https://site.test/" + std::string(1000000, 'q')));
+    EXPECT_FALSE(test(*letters.value(), "https://site.test/" + std::string(1000000, 'q') + "1"));
 }
 
 TEST(UrlPattern, ExecGivesGroups)

@@ -2,11 +2,13 @@
 //
 // A pattern has eight components (protocol, username, password, hostname,
 // port, pathname, search, hash), each compiled from its own pattern string.
-// Fixed text, "*" wildcards, ":name" segments, "{...}" groups and the
-// "?", "*" and "+" modifiers are matched by a small backtracking matcher of
-// our own that follows the standard's regular-expression semantics. Custom
-// regular expressions in parentheses ("(\\d+)") are not supported: a pattern
-// that holds one fails to compile, so it can never match wrongly.
+// Fixed text, "*" wildcards, ":name" segments, "{...}" groups, the "?", "*"
+// and "+" modifiers, and custom regular expressions in parentheses are run
+// by a small backtracking matcher of our own that follows the standard's
+// regular-expression semantics; no std::regex. Expression syntax that the
+// matcher does not run (lookaround, named groups, back-references, property
+// escapes, class set operations) fails to compile, so a pattern can never
+// match wrongly. An input too deep to follow counts as not matching.
 #pragma once
 
 #include "platform/result.h"

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The second-launch hand-off: while a first vornik runs, the wall time of a
+# second `vornik` (connect to the single-instance socket, send, exit 0),
+# against /bin/true as the floor of exec itself; then what that second launch
+# loads: no GTK, no WebKit, not the GTK backend module. Runs inside
+# tests/e2e/lib/hermetic (see ./run), so the socket in /tmp is ours alone.
+#
+#   handoff.sh [--runs N]
+set -euo pipefail
+
+runs=2000
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --runs) runs=$2; shift 2 ;;
+    *) echo "handoff: unknown option $1" >&2; exit 2 ;;
+    esac
+done
+
+vornik="$VORNIK_BUILD_DIR/bin/vornik"
+results=${BENCH_RESULTS:-$E2E_WORK/results.txt}
+socket=/tmp/com_veruzeze_desktop_si.sock
+work=$E2E_WORK
+
+report() {
+    printf '%s\n' "$*" | tee -a "$results"
+}
+
+machine() {
+    printf '%s  %s cpus  load average %s' "$(date -u +%Y-%m-%dT%H:%M:%SZ)" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
+}
+
+report "== second-launch hand-off ($(machine))"
+
+first_pid=
+stop_first() {
+    if [ -n "$first_pid" ]; then
+        kill -TERM -- "-$first_pid" 2>/dev/null || true
+        wait "$first_pid" 2>/dev/null || true
+    fi
+}
+trap stop_first EXIT
+
+# The first instance, in a process group of its own.
+setsid "$vornik" >"$work/first.log" 2>&1 &
+first_pid=$!
+for _ in $(seq 600); do
+    [ -S "$socket" ] && xdotool search --onlyvisible --name '^فورنيك$' >/dev/null 2>&1 && break
+    kill -0 "$first_pid" 2>/dev/null || { report "the first instance ended: $(tail -5 "$work/first.log")"; exit 1; }
+    sleep 0.1
+done
+[ -S "$socket" ] || { report "the first instance never made its socket"; exit 1; }
+report "first instance: pid $first_pid, $(ls "/proc/$first_pid/fd" | wc -l) open descriptors"
+
+# One launch by hand first: it must hand over and exit 0.
+rc=0
+"$vornik" --bench-probe || rc=$?
+report "a second launch exits $rc"
+[ "$rc" -eq 0 ] || exit 1
+
+# Wall time, no shell in between (-N), many runs, after a warm-up.
+if command -v hyperfine >/dev/null 2>&1; then
+    hyperfine -N --warmup 50 --runs "$runs" --export-json "$work/hyperfine.json" \
+        --command-name "vornik (second launch)" "$vornik" \
+        --command-name "/bin/true (exec floor)" /bin/true >"$work/hyperfine.txt" 2>&1
+    python3 - "$work/hyperfine.json" <<'EOF' | tee -a "$results"
+import json, statistics, sys
+data = json.load(open(sys.argv[1]))["results"]
+def q(times, p):
+    times = sorted(times)
+    at = (len(times) - 1) * p
+    low, high = int(at), min(int(at) + 1, len(times) - 1)
+    return times[low] + (times[high] - times[low]) * (at - low)
+medians = {}
+for r in data:
+    t = [x * 1000 for x in r["times"]]
+    medians[r["command"]] = statistics.median(t)
+    print(f'{r["command"]:26s} median {statistics.median(t):.3f} ms  IQR {q(t, .25):.3f}-{q(t, .75):.3f}  '
+          f'min {min(t):.3f}  max {max(t):.3f}  (n={len(t)})  user {r["user"]*1000:.3f} ms  system {r["system"]*1000:.3f} ms')
+names = list(medians)
+print(f'ratio to the exec floor: {medians[names[0]] / medians[names[1]]:.2f}; goal: median <= 2 ms')
+EOF
+else
+    report "hyperfine is not installed (Debian package hyperfine); timing with a shell loop"
+    start=$(date +%s%N)
+    for _ in $(seq "$runs"); do "$vornik"; done
+    end=$(date +%s%N)
+    report "vornik (second launch): mean $(((end - start) / runs / 1000)) us over $runs runs"
+fi
+
+# What the second launch loads. The dynamic loader names every object it
+# maps (LD_DEBUG=libs), and strace lists every file it opens.
+LD_DEBUG=libs LD_DEBUG_OUTPUT="$work/ld-debug" "$vornik"
+ld_log=$(ls "$work"/ld-debug.* | head -n1)
+loaded=$(grep -o 'calling init: [^ ]*' "$ld_log" | sed 's/calling init: //' | sort -u)
+report "objects initialised by a second launch (LD_DEBUG=libs, 'calling init'):"
+while IFS= read -r object; do report "    $object"; done <<<"$loaded"
+if grep -Eq 'lib(gtk|gdk|webkit|javascriptcore|vornik-gtk)' "$ld_log"; then
+    report "FAIL: the second launch loads GTK, WebKit or the GTK backend"
+    grep -E 'lib(gtk|gdk|webkit|javascriptcore|vornik-gtk)' "$ld_log" | head -5 | tee -a "$results"
+    status=1
+else
+    report "no libgtk, libgdk, libwebkit2gtk, libjavascriptcoregtk or libvornik-gtk is found, mapped or initialised"
+    status=0
+fi
+if command -v strace >/dev/null 2>&1; then
+    strace -f -qq -e trace=openat,open,connect,execve -o "$work/strace.txt" "$vornik"
+    report "strace of a second launch: $(grep -c 'open' "$work/strace.txt") opens, $(grep -Ec 'lib(gtk|gdk|webkit|javascriptcore|vornik-gtk)' "$work/strace.txt") of GTK/WebKit/backend files; $(grep -c '^' "$work/strace.txt") system calls traced"
+    grep -E 'connect\(' "$work/strace.txt" | sed 's/^/    /' | tee -a "$results"
+    strace -c -f -o "$work/strace-count.txt" "$vornik"
+fi
+kill -0 "$first_pid" && report "the first instance still runs: $(ls "/proc/$first_pid/fd" | wc -l) open descriptors"
+report "finished $(machine)"
+exit "$status"

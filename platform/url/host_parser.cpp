@@ -126,13 +126,15 @@ bool is_forbidden_domain_code_point(uint8_t c)
 
 bool ends_in_a_number(std::string_view input)
 {
-    auto parts = split_on_dots(input);
-    if (parts.back().empty()) {
-        if (parts.size() == 1)
+    std::string_view last = input;
+    if (last.ends_with('.')) {
+        if (last.size() == 1)
             return false;
-        parts.pop_back();
+        last.remove_suffix(1);
     }
-    std::string_view last = parts.back();
+    size_t dot = last.rfind('.');
+    if (dot != std::string_view::npos)
+        last.remove_prefix(dot + 1);
     if (!last.empty()) {
         bool all_digits = true;
         for (char c : last)

@@ -85,6 +85,7 @@ void percent_encode_append(std::string& out, uint8_t byte, EncodeSet set)
 void percent_encode_append(std::string& out, std::string_view bytes, EncodeSet set)
 {
     const Table& table = table_for(set);
+    out.reserve(out.size() + bytes.size());
     for (char c : bytes) {
         auto byte = static_cast<uint8_t>(c);
         if (!table[byte])

@@ -8,16 +8,11 @@ namespace platform {
 
 std::optional<Url> Url::parse(std::string_view input, const Url* base)
 {
-    std::optional<url_detail::UrlRecord> base_record;
-    if (base)
-        base_record = UrlBuilder::record_of(*base);
-    const url_detail::UrlRecord* base_pointer = base_record ? &*base_record : nullptr;
-
     std::optional<url_detail::UrlRecord> record;
     if (url_detail::is_valid_utf8(input))
-        record = url_detail::parse_url_record(input, base_pointer);
+        record = url_detail::parse_url_record(input, base);
     else
-        record = url_detail::parse_url_record(url_detail::repair_utf8(input), base_pointer);
+        record = url_detail::parse_url_record(url_detail::repair_utf8(input), base);
     if (!record)
         return std::nullopt;
     return UrlBuilder::build(*record);

@@ -3,6 +3,8 @@
 #include "host_parser.h"
 #include "percent_encoding.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 
 namespace platform::url_detail {
@@ -33,6 +35,34 @@ enum class State {
     Query,
     Fragment,
 };
+
+using ByteSet = std::array<bool, 256>;
+
+constexpr ByteSet byte_set(std::string_view members)
+{
+    ByteSet set {};
+    for (char c : members)
+        set[static_cast<uint8_t>(c)] = true;
+    return set;
+}
+
+constexpr ByteSet authority_stops = byte_set("@/?#");
+constexpr ByteSet special_authority_stops = byte_set("@/?#\\");
+constexpr ByteSet host_stops = byte_set(":[]/?#");
+constexpr ByteSet special_host_stops = byte_set(":[]/?#\\");
+constexpr ByteSet path_stops = byte_set("/?#");
+constexpr ByteSet special_path_stops = byte_set("/\\?#");
+constexpr ByteSet tab_or_newline = byte_set("\t\n\r");
+
+// Length of the run that starts at the current byte, which the caller has
+// already judged ordinary, and ends before the next byte in `stops`.
+size_t ordinary_run(std::string_view rest, const ByteSet& stops)
+{
+    size_t i = 1;
+    while (i < rest.size() && !stops[static_cast<uint8_t>(rest[i])])
+        ++i;
+    return i;
+}
 
 bool is_ascii_alpha(int c)
 {
@@ -110,10 +140,15 @@ std::string clean_input(std::string_view input)
         ++begin;
     while (end > begin && static_cast<uint8_t>(input[end - 1]) <= 0x20)
         --end;
+    std::string_view trimmed = input.substr(begin, end - begin);
+    bool clean = true;
+    for (char c : trimmed)
+        clean = clean && !tab_or_newline[static_cast<uint8_t>(c)];
+    if (clean)
+        return std::string(trimmed);
     std::string out;
-    out.reserve(end - begin);
-    for (size_t i = begin; i < end; ++i) {
-        char c = input[i];
+    out.reserve(trimmed.size());
+    for (char c : trimmed) {
         if (c != '\t' && c != '\n' && c != '\r')
             out.push_back(c);
     }
@@ -122,8 +157,19 @@ std::string clean_input(std::string_view input)
 
 } // namespace
 
-std::optional<UrlRecord> parse_url_record(std::string_view raw_input, const UrlRecord* base)
+std::optional<UrlRecord> parse_url_record(std::string_view raw_input, const Url* base_url)
 {
+    // Most inputs are absolute and never look at the base, so its record is
+    // only read back from the serialised base when a state needs it.
+    std::optional<UrlRecord> base_storage;
+    const UrlRecord* base = nullptr;
+    auto need_base = [&] {
+        if (!base && base_url) {
+            base_storage = UrlBuilder::record_of(*base_url);
+            base = &*base_storage;
+        }
+    };
+
     const std::string input = clean_input(raw_input);
     const auto size = static_cast<std::ptrdiff_t>(input.size());
 
@@ -174,7 +220,7 @@ std::optional<UrlRecord> parse_url_record(std::string_view raw_input, const UrlR
                 special = is_special_scheme(url.scheme);
                 if (url.scheme == "file")
                     state = State::File;
-                else if (special && base && base->scheme == url.scheme)
+                else if (special && base_url && base_url->scheme() == url.scheme)
                     state = State::SpecialRelativeOrAuthority;
                 else if (special)
                     state = State::SpecialAuthoritySlashes;
@@ -193,6 +239,7 @@ std::optional<UrlRecord> parse_url_record(std::string_view raw_input, const UrlR
             break;
 
         case State::NoScheme:
+            need_base();
             if (!base || (base->opaque_path && c != '#'))
                 return std::nullopt;
             if (base->opaque_path && c == '#') {
@@ -232,6 +279,7 @@ std::optional<UrlRecord> parse_url_record(std::string_view raw_input, const UrlR
             break;
 
         case State::Relative:
+            need_base();
             url.scheme = base->scheme;
             special = is_special_scheme(url.scheme);
             if (c == '/' || (special && c == '\\'))
@@ -256,6 +304,7 @@ std::optional<UrlRecord> parse_url_record(std::string_view raw_input, const UrlR
             break;
 
         case State::RelativeSlash:
+            need_base();
             if (special && (c == '/' || c == '\\'))
                 state = State::SpecialAuthorityIgnoreSlashes;
             else if (c == '/')
@@ -302,8 +351,12 @@ std::optional<UrlRecord> parse_url_record(std::string_view raw_input, const UrlR
                 pointer -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
                 buffer.clear();
                 state = State::Host;
-            } else
-                buffer.push_back(static_cast<char>(c));
+            } else {
+                std::string_view rest = rest_from_pointer();
+                size_t run = ordinary_run(rest, special ? special_authority_stops : authority_stops);
+                buffer.append(rest.substr(0, run));
+                pointer += static_cast<std::ptrdiff_t>(run) - 1;
+            }
             break;
 
         case State::Host:
@@ -326,12 +379,14 @@ std::optional<UrlRecord> parse_url_record(std::string_view raw_input, const UrlR
                 url.host = std::move(*host);
                 buffer.clear();
                 state = State::PathStart;
-            } else {
-                if (c == '[')
-                    inside_brackets = true;
-                else if (c == ']')
-                    inside_brackets = false;
+            } else if (c == '[' || c == ']') {
+                inside_brackets = c == '[';
                 buffer.push_back(static_cast<char>(c));
+            } else {
+                std::string_view rest = rest_from_pointer();
+                size_t run = ordinary_run(rest, special ? special_host_stops : host_stops);
+                buffer.append(rest.substr(0, run));
+                pointer += static_cast<std::ptrdiff_t>(run) - 1;
             }
             break;
 
@@ -359,6 +414,7 @@ std::optional<UrlRecord> parse_url_record(std::string_view raw_input, const UrlR
             break;
 
         case State::File:
+            need_base();
             url.scheme = "file";
             special = true;
             url.host = std::string();
@@ -390,6 +446,7 @@ std::optional<UrlRecord> parse_url_record(std::string_view raw_input, const UrlR
             break;
 
         case State::FileSlash:
+            need_base();
             if (c == '/' || c == '\\')
                 state = State::FileHost;
             else {
@@ -468,8 +525,13 @@ std::optional<UrlRecord> parse_url_record(std::string_view raw_input, const UrlR
                     url.fragment = std::string();
                     state = State::Fragment;
                 }
-            } else
-                percent_encode_append(buffer, static_cast<uint8_t>(c), EncodeSet::Path);
+            } else {
+                // Encode the whole run up to the next delimiter at once.
+                std::string_view rest = rest_from_pointer();
+                size_t run = ordinary_run(rest, special ? special_path_stops : path_stops);
+                percent_encode_append(buffer, rest.substr(0, run), EncodeSet::Path);
+                pointer += static_cast<std::ptrdiff_t>(run) - 1;
+            }
             break;
 
         case State::OpaquePath:
@@ -495,13 +557,20 @@ std::optional<UrlRecord> parse_url_record(std::string_view raw_input, const UrlR
             if (c == '#') {
                 url.fragment = std::string();
                 state = State::Fragment;
-            } else if (c != end_of_input)
-                percent_encode_append(*url.query, static_cast<uint8_t>(c), special ? EncodeSet::SpecialQuery : EncodeSet::Query);
+            } else if (c != end_of_input) {
+                std::string_view rest = rest_from_pointer();
+                size_t run = std::min(rest.find('#', 1), rest.size());
+                percent_encode_append(*url.query, rest.substr(0, run), special ? EncodeSet::SpecialQuery : EncodeSet::Query);
+                pointer += static_cast<std::ptrdiff_t>(run) - 1;
+            }
             break;
 
         case State::Fragment:
-            if (c != end_of_input)
-                percent_encode_append(*url.fragment, static_cast<uint8_t>(c), EncodeSet::Fragment);
+            if (c != end_of_input) {
+                std::string_view rest = rest_from_pointer();
+                percent_encode_append(*url.fragment, rest, EncodeSet::Fragment);
+                pointer += static_cast<std::ptrdiff_t>(rest.size()) - 1;
+            }
             break;
         }
 

@@ -11,6 +11,6 @@ namespace platform::url_detail {
 
 // `input` must be well-formed UTF-8; it is trimmed and stripped of tabs and
 // newlines here.
-std::optional<UrlRecord> parse_url_record(std::string_view input, const UrlRecord* base);
+std::optional<UrlRecord> parse_url_record(std::string_view input, const Url* base);
 
 } // namespace platform::url_detail

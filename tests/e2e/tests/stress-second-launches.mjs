@@ -1,0 +1,60 @@
+// Many second launches in a row: each hands over to the first instance and
+// exits 0, the first instance lives on with its one main window, and its open
+// file descriptors do not grow (a descriptor kept per hand-over would show
+// here as hundreds).
+// timeout: 180
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import { assert, assertEqual, env, log, requests, requireApp, sleep, startApp, test, waitFor, waitForWindow, x, MAIN_TITLE } from '../lib/e2e.mjs';
+
+const LAUNCHES = 500;
+
+function openDescriptors(pid)
+{
+    return fs.readdirSync(`/proc/${pid}/fd`).length;
+}
+
+function secondLaunch(index)
+{
+    const result = spawnSync(env.binary, [`--launch=${index}`], { stdio: 'ignore', timeout: 15000 });
+    if (result.error)
+        throw new Error(`second launch ${index}: ${result.error.message}`);
+    return { code: result.status, signal: result.signal };
+}
+
+await test(`${LAUNCHES} second launches hand over and leak nothing`, async () => {
+    requireApp();
+    const first = startApp([], { name: 'first' });
+    const main = await waitForWindow(MAIN_TITLE);
+    await waitFor('the single-instance socket', () => fs.existsSync(env.socketPath));
+    // Let the first instance reach its steady state (splash handed over,
+    // companion loaded) so that what it opens while starting is not counted.
+    await waitFor('the sign-in and companion pages', () => requests({ pathname: '/login' }).length && requests({ pathname: '/buddy-float' }).length);
+    for (let i = 0; i < 20; ++i)
+        assertEqual(secondLaunch(`warm-up-${i}`), { code: 0, signal: null }, 'a warm-up second launch exits 0');
+    await sleep(2000);
+    const before = openDescriptors(first.pid);
+    log(`first instance ${first.pid}: ${before} open descriptors after the warm-up`);
+
+    const started = Date.now();
+    const counts = [];
+    for (let i = 1; i <= LAUNCHES; ++i) {
+        const result = secondLaunch(i);
+        if (result.code !== 0 || result.signal !== null)
+            throw new Error(`second launch ${i} ended with ${JSON.stringify(result)}`);
+        assert(!first.exit, `the first instance lives after ${i} second launches`);
+        if (i % 100 === 0) {
+            counts.push(openDescriptors(first.pid));
+            log(`${i} second launches, ${((Date.now() - started) / i).toFixed(1)} ms each; first instance: ${counts.at(-1)} open descriptors`);
+        }
+    }
+    // Hand-overs are served one after another on the listener; give the
+    // last ones time to finish before counting.
+    await sleep(2000);
+    const after = openDescriptors(first.pid);
+    log(`after ${LAUNCHES} second launches: ${after} open descriptors (before: ${before})`);
+    assert(after <= before + 2, `open descriptors do not grow: ${before} before, ${after} after (${counts.join(', ')})`);
+    assert(!first.exit, 'the first instance still runs');
+    assertEqual(x.windowsTitled(MAIN_TITLE), [main], 'still one main window, the first instance\'s');
+    await waitFor('the main window to be shown', () => x.viewable(main), { timeout: 10000 });
+});

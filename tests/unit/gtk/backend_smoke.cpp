@@ -146,7 +146,14 @@ std::string field(const std::string& report, const std::string& name)
     return value;
 }
 
-constexpr const char* bundle_id = "org.example.backend-smoke";
+// One identifier per driver run, so that runs at the same time (other build
+// folders) never hand over to each other.
+std::string bundle_id()
+{
+    if (const char* id = std::getenv("BACKEND_SMOKE_ID"))
+        return id;
+    return "org.example.backend-smoke";
+}
 
 std::string make_private_folders()
 {
@@ -196,7 +203,12 @@ std::string read_file(const std::filesystem::path& path)
 int drive(const char* self)
 {
     std::string root = make_private_folders();
-    std::string socket = "/tmp/org_example_backend_smoke_si.sock";
+    // Without a session bus GLib would start one for the display (and the
+    // portals with it), which would outlive the test.
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    setenv("BACKEND_SMOKE_ID", ("org.example.backend-smoke-" + std::to_string(getpid())).c_str(), 1);
+    std::string socket = "/tmp/org_example_backend_smoke_" + std::to_string(getpid()) + "_si.sock";
 
     pid_t first = start(self, { "--app", "first" });
     // The first instance listens before it loads the toolkit; a launch made
@@ -212,7 +224,7 @@ int drive(const char* self)
     std::printf("     second launch took %.1f ms\n", second_ms);
     check(wait_for(first) == 0, "the first run's checks held");
 
-    std::string geometry = read_file(std::filesystem::path(root) / "config" / bundle_id / ".window-state.json");
+    std::string geometry = read_file(std::filesystem::path(root) / "config" / bundle_id() / ".window-state.json");
     check(geometry.find("\"main\"") != std::string::npos, "the exit saved the main window's geometry");
     check(geometry.find("\"second\"") == std::string::npos, "the denied window was not saved");
 
@@ -225,6 +237,7 @@ int drive(const char* self)
         "a failing setup hook's message reaches standard error");
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
+    std::filesystem::remove(socket, ignored);
     std::printf("%d failed\n", s_failures);
     return s_failures ? 1 : 0;
 }
@@ -243,7 +256,7 @@ int main(int argc, char** argv)
     const bool fail_setup = !std::strcmp(argv[2], "fail-setup");
 
     AppContext context;
-    context.settings.identity = { "Smoke", "1.2.3", "org.example.backend-smoke", std::nullopt, std::nullopt };
+    context.settings.identity = { "Smoke", "1.2.3", bundle_id(), std::nullopt, std::nullopt };
     context.package.package_name = "Smoke";
     context.package.package_version = { 1, 2, 3, "", "" };
     context.asset_table = std::make_unique<SmokeAssets>();
@@ -350,7 +363,7 @@ int main(int argc, char** argv)
         check(field(report, "enumerable") == "false", "no global name of the bridge");
         check(field(report, "name") == "ok:\\\"Smoke\\\"" || field(report, "name") == "ok:\"Smoke\"", "plugin:app|name answers the package name");
         check(field(report, "version").find("1.2.3") != std::string::npos, "plugin:app|version answers 1.2.3");
-        check(field(report, "identifier").find("org.example.backend-smoke") != std::string::npos, "plugin:app|identifier");
+        check(field(report, "identifier") == "ok:\"" + bundle_id() + "\"", "plugin:app|identifier");
         check(field(report, "unknown_plugin") == "err:plugin nothing not found", "an unknown component is refused");
         check(field(report, "no_prefix") == "err:Command hello not found", "a local call without prefix is not found");
         check(field(report, "not_granted") == "err:Command plugin:window|close not allowed by ACL", "a command without a grant is refused");

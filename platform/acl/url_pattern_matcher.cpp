@@ -282,8 +282,14 @@ private:
 
     char32_t decode_at(size_t position, size_t end) const
     {
-        auto decoded = decode_utf8(m_input.substr(position, end - position));
-        return decoded && decoded->size() == 1 ? decoded->front() : 0xFFFD;
+        unsigned char lead = static_cast<unsigned char>(m_input[position]);
+        if (end - position == 1)
+            return lead;
+        static constexpr unsigned char lead_masks[] = { 0, 0, 0x1F, 0x0F, 0x07 };
+        char32_t c = lead & lead_masks[end - position];
+        for (size_t i = position + 1; i < end; ++i)
+            c = (c << 6) | (static_cast<unsigned char>(m_input[i]) & 0x3F);
+        return c;
     }
 
     static bool in_ranges(const Node& node, char32_t c)

@@ -20,6 +20,11 @@ struct CentringCase {
     LogicalPosition expected;
 };
 
+void PrintTo(const CentringCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class CentringTest : public testing::TestWithParam<CentringCase> { };
 
 TEST_P(CentringTest, PlacesTheWindow)

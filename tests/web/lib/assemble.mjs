@@ -41,12 +41,14 @@ export function assemble(template, homeHost, css)
     return fillOnce(fillOnce(template, HOST_MARKER, homeHost), CSS_MARKER, jsonStringLiteral(css));
 }
 
+// VORNIK_WEB_DIR points the tests at another copy of web/ (to try a change).
 export function readSources()
 {
+    const dir = process.env.VORNIK_WEB_DIR || path.join(repoRoot, 'web');
     return {
-        template: fs.readFileSync(path.join(repoRoot, 'web/page-script.js'), 'utf8'),
-        css: fs.readFileSync(path.join(repoRoot, 'web/desktop.css'), 'utf8'),
-        splash: fs.readFileSync(path.join(repoRoot, 'web/index.html'), 'utf8'),
+        template: fs.readFileSync(path.join(dir, 'page-script.js'), 'utf8'),
+        css: fs.readFileSync(path.join(dir, 'desktop.css'), 'utf8'),
+        splash: fs.readFileSync(path.join(dir, 'index.html'), 'utf8'),
     };
 }
 

@@ -18,9 +18,10 @@ const authState = () => {
 
 const waitForOn = (engine) => engine.waitFor(() => document.documentElement.hasAttribute('data-zq-auth'), [], { what: 'the sign-in background' });
 // Waits until the style sheet's entrances are over, so that nothing moves under the pointer.
-const settled = (engine) => engine.waitFor(() => document.getAnimations()
-    .filter((a) => ['zq-up', 'zq-fade', 'zq-pop'].includes(a.animationName))
-    .every((a) => a.playState === 'finished'), [], { what: 'the entrances' });
+const settled = (engine) => engine.waitFor(() => {
+    const entrances = document.getAnimations().filter((a) => ['zq-up', 'zq-fade', 'zq-pop'].includes(a.animationName));
+    return entrances.length > 0 && entrances.every((a) => a.playState === 'finished');
+}, [], { what: 'the entrances' });
 const framesDrawn = (engine, n = 3) => engine.waitFor((k) => window.__canvasProbe.frames >= k, [n], { what: 'frames' });
 
 // The form's slide-in animations that the page script started (lib/animate-probe.js).

@@ -164,10 +164,16 @@ export function define(engineName, options = {})
                     document.body.appendChild(box);
                 }, html);
                 await e().press('#fx-target');
-                await sleep(250);
-                const transform = await e().run(() => getComputedStyle(document.getElementById('fx-target')).transform);
+                const expected = shrinks ? 'matrix(0.975, 0, 0, 0.975, 0, 0)' : 'none';
+                // A busy machine may run the 60 ms transition late: wait for its end.
+                let transform;
+                const deadline = Date.now() + (shrinks ? 3000 : 250);
+                do {
+                    await sleep(50);
+                    transform = await e().run(() => getComputedStyle(document.getElementById('fx-target')).transform);
+                } while (transform !== expected && Date.now() < deadline);
                 await e().release();
-                assert.equal(transform, shrinks ? 'matrix(0.975, 0, 0, 0.975, 0, 0)' : 'none', html);
+                assert.equal(transform, expected, html);
             }
             assert.equal(await e().run(() => getComputedStyle(document.querySelector('nav a')).webkitTapHighlightColor), 'rgba(0, 0, 0, 0)');
         });

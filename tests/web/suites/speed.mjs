@@ -87,9 +87,15 @@ export function define(engineName, options = {})
             const list = await e().waitFor(() => window.__standIn.prefetches.length >= 14 && window.__standIn.prefetches, [], { timeout: 8000 });
             await sleep(600);
             assert.deepEqual((await ctx.prefetches()).map((p) => p.href), IDLE_FROM_DASHBOARD);
-            list.forEach((p, i) => assert.ok(p.at - list[0].at >= i * 180 - 20, `${p.href} at ${p.at - list[0].at}`));
-            assert.ok(list[13].at - list[0].at < 2340 + 1500);
-            await e().waitFor(() => true);
+            // Real timers only run late, and the first may run later than the rest:
+            // the exact spacing is checked on the controlled clock above.
+            list.forEach((p, i) => assert.ok(i === 0 || p.at >= list[i - 1].at, `${p.href} in order`));
+            const span = list[13].at - list[0].at;
+            assert.ok(span >= 2340 - 150 && span < 2340 + 1500, `14 requests over ${span} ms`);
+            // The stand-in's router reports each prefetch to the server too.
+            const deadline = Date.now() + 5000;
+            while (ctx.server.reports('prefetch').length < 14 && Date.now() < deadline)
+                await sleep(50);
             assert.deepEqual(ctx.server.reports('prefetch').map((r) => r.href).sort(), [...IDLE_FROM_DASHBOARD].sort());
         });
 

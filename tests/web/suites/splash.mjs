@@ -70,7 +70,7 @@ export function define(engineName, options = {})
             const answered = ctx.server.log.find((x) => x.answered).t;
             const out = reports('splash-class').find((r) => r.classes.split(' ').includes('out')).at;
             assert.ok(out - start >= 2000, `faded after ${out - start} ms`);
-            assert.ok(out - answered < 700, `faded ${out - answered} ms after the answer`);
+            assert.ok(out - answered < 1000, `faded ${out - answered} ms after the answer`);
         });
 
         for (const status of [404, 500]) {

@@ -27,6 +27,14 @@ static void serve(WebKitURISchemeRequest* request, gpointer data)
         return;
     }
     LocalSchemeResponse response = serve_local_request(uri ? uri : "", *assets, local_content_scheme, allow_origin);
+    // The application's own policy and extra headers, when it has any.
+    const AppSettings& settings = app.context().settings;
+    if (settings.content_security_policy && response.status == 200)
+        response.headers.emplace_back("Content-Security-Policy", *settings.content_security_policy);
+    if (settings.response_headers) {
+        for (const auto& [name, value] : *settings.response_headers)
+            response.headers.emplace_back(name, value);
+    }
     finish_scheme_request(request, response.status, response.headers, response.body);
 }
 

@@ -104,17 +104,21 @@ void Window::build(WindowSettings& settings)
     // The web view: one user content manager per window, so that each window
     // has its own init scripts, over the application's shared web context.
     WebKitUserContentManager* content_manager = webkit_user_content_manager_new();
-    WebKitUserScript* platform_script = webkit_user_script_new(platform_page_script(),
-        WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_manager, platform_script);
-    webkit_user_script_unref(platform_script);
-    for (const InitScript& script : settings.init_scripts) {
-        WebKitUserScript* user_script = webkit_user_script_new(script.source.c_str(),
-            script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(content_manager, user_script);
-        webkit_user_script_unref(user_script);
+    auto add_script = [content_manager](const char* source, WebKitUserContentInjectedFrames frames) {
+        WebKitUserScript* script = webkit_user_script_new(source, frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content_manager, script);
+        webkit_user_script_unref(script);
+    };
+    const AppContext& context = m_app.context();
+    if (context.settings.freeze_object_prototype)
+        add_script("Object.freeze(Object.prototype);", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    add_script(platform_page_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    if (context.page_api_scripts) {
+        for (const std::string& source : *context.page_api_scripts)
+            add_script(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
     }
+    for (const InitScript& script : settings.init_scripts)
+        add_script(script.source.c_str(), script.main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
     m_web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
         "web-context", m_app.web_context(),
         "user-content-manager", content_manager,
@@ -142,7 +146,6 @@ void Window::build(WindowSettings& settings)
     // Decorated windows carry the default application menu above the page.
     if (settings.decorations) {
         GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-        const AppContext& context = m_app.context();
         GtkWidget* menu_bar = make_menu_bar(m_window, context.package.package_name,
             context.package.package_version.to_string(), MenuBarActions { [&app = m_app] { app.exit(0); } });
         if (menu_bar)

@@ -26,6 +26,10 @@ export class WebDriverSession {
     {
         const port = await freePort();
         const driver = spawn(DRIVER, [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+        // Never leave the driver behind, even when the test process ends abruptly.
+        const killOnExit = () => driver.kill('SIGKILL');
+        process.once('exit', killOnExit);
+        driver.once('exit', () => process.removeListener('exit', killOnExit));
         let stderr = '';
         driver.stderr.on('data', (d) => { stderr = (stderr + d).slice(-4000); });
         const base = `http://127.0.0.1:${port}`;

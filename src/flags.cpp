@@ -1,11 +1,7 @@
 #include "flags.h"
 
-#include "constants.h"
-#include "fatal.h"
-
 #include <cerrno>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -52,24 +48,6 @@ void set_flag(platform::Application& app, std::string_view name, bool on)
         written = ::write(fd, "1", 1);
     while (written < 0 && errno == EINTR);
     ::close(fd);
-}
-
-platform::Url buddy_url_for_host(std::string_view host, bool off)
-{
-    std::string text = "https://";
-    text += host;
-    text += "/buddy-float";
-    if (off)
-        text += "?off=1";
-    auto url = platform::Url::parse(text);
-    if (!url)
-        stop_with_message("buddy url", "not a valid URL: " + text);
-    return std::move(*url);
-}
-
-platform::Url buddy_url(bool off)
-{
-    return buddy_url_for_host(HOME_HOST, off);
 }
 
 } // namespace vornik

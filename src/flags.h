@@ -4,7 +4,6 @@
 #pragma once
 
 #include "platform/application.h"
-#include "platform/url.h"
 
 #include <filesystem>
 #include <optional>
@@ -23,12 +22,5 @@ bool flag_exists(platform::Application&, std::string_view name);
 // On: creates the folder if needed and writes the single byte "1". Off:
 // removes the file. Every failure is ignored.
 void set_flag(platform::Application&, std::string_view name, bool on);
-
-// The companion page, with "?off=1" while the companion is switched off.
-platform::Url buddy_url(bool off);
-
-// The same for any host; stops the process with "buddy url" when the address
-// does not parse.
-platform::Url buddy_url_for_host(std::string_view host, bool off);
 
 } // namespace vornik

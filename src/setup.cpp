@@ -1,5 +1,6 @@
 #include "setup.h"
 
+#include "buddy_url.h"
 #include "constants.h"
 #include "flags.h"
 #include "navigation_rules.h"

@@ -1,5 +1,6 @@
 #include "tray.h"
 
+#include "buddy_url.h"
 #include "constants.h"
 #include "flags.h"
 #include "window_handlers.h"

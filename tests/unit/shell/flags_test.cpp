@@ -1,3 +1,4 @@
+#include "buddy_url.h"
 #include "constants.h"
 #include "flags.h"
 #include "test_support.h"

@@ -43,6 +43,7 @@ constexpr std::string_view page = R"HTML(<!doctype html>
 <style>body { background: #123; color: #fff; font: 20px sans-serif; }</style></head>
 <body><h1>Backend smoke page</h1><p id="state">running</p>
 <a id="blank" href="https://blank.invalid/x" target="_blank">new window link</a>
+<div id="links"></div>
 <script>
 const invoke = window[Symbol.for('app-bridge.invoke')];
 const results = {};
@@ -67,6 +68,51 @@ async function main() {
     await settle('click_through', invoke('plugin:window|set_ignore_cursor_events', { value: true, label: 'second' }));
     await settle('bad_value', invoke('plugin:window|set_ignore_cursor_events', {}));
     await settle('missing_window', invoke('plugin:window|show', { label: 'nope' }));
+    // The link-opening facility's click rules: which clicks it takes (it
+    // prevents their default action) and which it leaves alone. This
+    // listener runs after the platform's, on the same target and phase.
+    const clicks = [
+        ['https://a.invalid/', '_blank', {}, true],
+        ['mailto:someone@example.com', '_blank', {}, true],
+        ['tel:+123', '', { ctrlKey: true }, true],
+        ['http://a.invalid/', '', { shiftKey: true }, true],
+        ['https://a.invalid/', '', {}, false],
+        ['https://a.invalid/', '_self', { altKey: false }, false],
+        ['https://a.invalid/', '_blank', { metaKey: true }, false],
+        ['https://a.invalid/', '_blank', { altKey: true }, false],
+        ['https://a.invalid/', '_blank', { button: 1 }, false],
+        ['ftp://a.invalid/', '_blank', {}, false],
+        ['javascript:void 0', '_blank', {}, false],
+    ];
+    const seen = [];
+    const record = event => { seen.push(event.defaultPrevented); event.preventDefault(); };
+    window.addEventListener('click', record);
+    const holder = document.getElementById('links');
+    for (const [href, target, keys] of clicks) {
+        const link = document.createElement('a');
+        link.href = href;
+        if (target)
+            link.target = target;
+        const inner = document.createElement('span');
+        link.appendChild(inner);
+        holder.appendChild(link);
+        inner.dispatchEvent(new MouseEvent('click', Object.assign({ bubbles: true, cancelable: true, button: 0 }, keys)));
+        link.remove();
+    }
+    // A base element's target counts for links without their own.
+    const base = document.createElement('base');
+    base.target = '_blank';
+    document.head.appendChild(base);
+    const plain = document.createElement('a');
+    plain.href = 'https://a.invalid/based';
+    holder.appendChild(plain);
+    plain.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }));
+    base.remove();
+    plain.remove();
+    window.removeEventListener('click', record);
+    const expected = clicks.map(c => c[3]).concat([true]);
+    results.opener_clicks = seen.length === expected.length && seen.every((v, i) => v === expected[i])
+        ? 'as expected' : 'got ' + JSON.stringify(seen);
     // A sub-frame navigation reaches the handler too.
     const frame = document.createElement('iframe');
     frame.src = 'https://frame.invalid/sub';
@@ -374,6 +420,7 @@ int main(int argc, char** argv)
         check(field(report, "bad_value").starts_with("err:invalid args `value`"), "set_ignore_cursor_events needs its value");
         check(field(report, "missing_window") == "err:window not found", "a label naming no window is refused");
         check(field(report, "window_open") == "true", "window.open makes no window");
+        check(field(report, "opener_clicks") == "as expected", "the link-opening facility takes exactly the clicks it should");
         check(field(report, "opaque_frame") == "err:Command plugin:app|name not allowed by ACL", "a sub-frame of an opaque origin is refused");
         if (first_run) {
             check(field(report, "stored") == "null", "local storage starts empty");

@@ -297,13 +297,26 @@ export const x = {
     // honours input shapes, so a click-through window is never the answer.
     windowAt(px, py)
     {
-        run('xdotool', ['mousemove', '--sync', String(px), String(py)]);
+        x.movePointer(px, py);
         return run(x11Probe(), ['pointer-window', '0']).stdout.trim();
     },
     click(px, py, button = 1)
     {
-        run('xdotool', ['mousemove', '--sync', String(px), String(py)]);
+        x.movePointer(px, py);
         run('xdotool', ['click', String(button)]);
+    },
+    // Moves the pointer and waits until the server has it there. (xdotool's
+    // own --sync waits for a motion that never comes when the pointer is
+    // already in place.)
+    movePointer(px, py)
+    {
+        run('xdotool', ['mousemove', String(px), String(py)]);
+        for (let tries = 0; tries < 100; ++tries) {
+            const out = run('xdotool', ['getmouselocation', '--shell']).stdout;
+            if (new RegExp(`^X=${px}$`, 'm').test(out) && new RegExp(`^Y=${py}$`, 'm').test(out))
+                return;
+        }
+        throw new Error(`the pointer did not reach ${px},${py}`);
     },
     key(...keys)
     {
@@ -384,8 +397,9 @@ export async function waitForTrayIcon(panel)
 
 function popupMenus()
 {
-    return topLevels().filter((w) => x.viewable(w.id)
-        && /_NET_WM_WINDOW_TYPE_(POPUP|DROPDOWN)_MENU/.test(x.prop(w.id, '_NET_WM_WINDOW_TYPE') || ''));
+    const shown = run('xdotool', ['search', '--onlyvisible', '--maxdepth', '1', '--name', ''], { allowFailure: true });
+    return shown.stdout.split('\n').filter(Boolean).map((id) => ({ id }))
+        .filter((w) => /_NET_WM_WINDOW_TYPE_(POPUP|DROPDOWN)_MENU/.test(x.prop(w.id, '_NET_WM_WINDOW_TYPE') || ''));
 }
 
 // Opens the tray icon's menu with a right click and chooses the entry at
@@ -404,6 +418,7 @@ export async function chooseTrayMenuEntry(icon, index)
     }
     x.key('Return');
     await waitFor('the tray menu to close', () => !popupMenus().length, { timeout: 10000 });
+    log('tray menu closed');
 }
 
 // Waits for the one window titled `title` and returns its id.

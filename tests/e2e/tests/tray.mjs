@@ -1,0 +1,63 @@
+// The tray icon and its menu: a left click and the open item show the hidden
+// main window; the companion item switches the companion off and on (flag
+// file and companion page); the first run registers launch at login, which
+// the launch item then switches.
+// timeout: 150
+import fs from 'node:fs';
+import path from 'node:path';
+import { assert, assertEqual, chooseTrayMenuEntry, env, flagPath, log, requests, requireApp, startApp, startTrayer, test, waitFor, waitForTrayIcon, waitForWindow, x } from '../lib/e2e.mjs';
+
+const MENU = { open: 0, tumo: 1, auto: 2, quit: -1 };
+const autostartEntry = path.join(process.env.XDG_CONFIG_HOME, 'autostart', 'Vornik.desktop');
+
+await test('tray icon and menu', async () => {
+    requireApp();
+    const panel = await startTrayer();
+    const app = startApp();
+    const main = await waitForWindow('فورنيك');
+    const icon = await waitForTrayIcon(panel);
+    log(`tray icon ${JSON.stringify(icon)}`);
+
+    // First run: launch at login registered once, and remembered as attempted.
+    await waitFor('the first-run flag', () => fs.existsSync(flagPath('autostart-init')));
+    assertEqual(fs.readFileSync(flagPath('autostart-init'), 'utf8'), '1', 'the flag file holds "1"');
+    const entry = fs.readFileSync(autostartEntry, 'utf8');
+    assert(entry.includes(`Exec=${fs.realpathSync(env.binary)} --hidden\n`), `the autostart entry starts the real executable with --hidden:\n${entry}`);
+
+    const hide = async () => {
+        x.close(main);
+        await waitFor('the main window to hide', () => !x.viewable(main), { timeout: 10000 });
+    };
+
+    await hide();
+    x.click(icon.x + Math.floor(icon.width / 2), icon.y + Math.floor(icon.height / 2), 1);
+    await waitFor('a left click on the icon to show the main window', () => x.viewable(main), { timeout: 10000 });
+
+    await hide();
+    await chooseTrayMenuEntry(icon, MENU.open);
+    await waitFor('the open item to show the main window', () => x.viewable(main), { timeout: 10000 });
+
+    // The companion item: off, then on again.
+    let since = Date.now();
+    await chooseTrayMenuEntry(icon, MENU.tumo);
+    await waitFor('the companion to switch off', () => fs.existsSync(flagPath('tumo-off')), { timeout: 10000 });
+    assertEqual(fs.readFileSync(flagPath('tumo-off'), 'utf8'), '1', 'the tumo-off flag holds "1"');
+    const off = await waitFor('the companion page with ?off=1',
+        () => requests({ host: env.homeHost, pathname: '/buddy-float', since })[0], { timeout: 15000 });
+    assertEqual(off.url.search, '?off=1', 'the switched-off companion page');
+    since = Date.now();
+    await chooseTrayMenuEntry(icon, MENU.tumo);
+    await waitFor('the companion to switch on', () => !fs.existsSync(flagPath('tumo-off')), { timeout: 10000 });
+    const on = await waitFor('the companion page again',
+        () => requests({ host: env.homeHost, pathname: '/buddy-float', since })[0], { timeout: 15000 });
+    assertEqual(on.url.search, '', 'the companion page without a query');
+
+    // Launch at login: checked after the first run; choosing it removes the entry, choosing again writes it.
+    await chooseTrayMenuEntry(icon, MENU.auto);
+    await waitFor('launch at login to switch off', () => !fs.existsSync(autostartEntry), { timeout: 10000 });
+    await chooseTrayMenuEntry(icon, MENU.auto);
+    await waitFor('launch at login to switch on', () => fs.existsSync(autostartEntry), { timeout: 10000 });
+
+    await chooseTrayMenuEntry(icon, MENU.quit);
+    assertEqual(await app.waitExit(15000), { code: 0, signal: null }, 'quit ends the app with status 0');
+});

@@ -169,9 +169,31 @@ static Result<void> ensure_folder(const std::filesystem::path& folder)
     return make_error("cannot create " + folder.string() + ": " + errno_text(errno));
 }
 
-static Result<void> write_entry(const std::filesystem::path& file, std::string_view content)
+// Creates the folder and any missing parents. A new user may have no
+// ~/.config yet; the XDG base-directory rules ask for 0700 on folders made
+// that way. The last folder is made like the launch agent's.
+static Result<void> ensure_folder_and_parents(const std::filesystem::path& folder)
 {
-    if (auto made = ensure_folder(file.parent_path()); !made)
+    std::vector<std::filesystem::path> missing_parents;
+    std::error_code error;
+    for (auto parent = folder.parent_path(); !parent.empty() && parent != parent.parent_path(); parent = parent.parent_path()) {
+        if (std::filesystem::is_directory(parent, error))
+            break;
+        missing_parents.push_back(parent);
+    }
+    for (auto parent = missing_parents.rbegin(); parent != missing_parents.rend(); ++parent) {
+        if (::mkdir(parent->c_str(), 0700) != 0 && errno != EEXIST)
+            return make_error("cannot create " + parent->string() + ": " + errno_text(errno));
+    }
+    return ensure_folder(folder);
+}
+
+enum class MissingParents { Fail, Create };
+
+static Result<void> write_entry(const std::filesystem::path& file, std::string_view content, MissingParents parents)
+{
+    auto made = parents == MissingParents::Create ? ensure_folder_and_parents(file.parent_path()) : ensure_folder(file.parent_path());
+    if (!made)
         return made;
     return write_file_atomically(file, content, 0666);
 }
@@ -218,7 +240,7 @@ Result<void> LaunchAgentAutostart::enable()
         return path.error();
     if (auto checked = check_executable(m_executable); !checked)
         return checked;
-    return write_entry(path.value(), launch_agent_plist(m_name, program_arguments(m_executable, m_arguments)));
+    return write_entry(path.value(), launch_agent_plist(m_name, program_arguments(m_executable, m_arguments)), MissingParents::Fail);
 }
 
 Result<void> LaunchAgentAutostart::disable()
@@ -260,7 +282,7 @@ Result<void> XdgAutostart::enable()
         return path.error();
     if (auto checked = check_executable(m_executable); !checked)
         return checked;
-    return write_entry(path.value(), xdg_autostart_entry(m_name, program_arguments(m_executable, m_arguments)));
+    return write_entry(path.value(), xdg_autostart_entry(m_name, program_arguments(m_executable, m_arguments)), MissingParents::Create);
 }
 
 Result<void> XdgAutostart::disable()

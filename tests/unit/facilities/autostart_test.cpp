@@ -131,6 +131,17 @@ TEST_F(AutostartFiles, XdgEntrySwitches)
     expect_switches(autostart, file, xdg_autostart_entry("Vornik", { executable.string(), "--hidden" }));
 }
 
+TEST_F(AutostartFiles, XdgEntryCreatesAMissingConfigFolder)
+{
+    // A new user has no ~/.config yet; launch at login must still work.
+    XdgAutostart autostart("Vornik", executable, { "--hidden" });
+    ASSERT_TRUE(autostart.enable());
+    EXPECT_TRUE(std::filesystem::exists(home / ".config" / "autostart" / "Vornik.desktop"));
+    struct stat status { };
+    ASSERT_EQ(::stat((home / ".config").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+}
+
 TEST_F(AutostartFiles, XdgEntryFollowsXdgConfigHome)
 {
     std::filesystem::create_directory(home / "elsewhere");

@@ -37,8 +37,11 @@ export function engineSuite(engineName, title, options, body)
             // In steps: WebKitWebDriver times its own page scripts with the page's
             // setTimeout (30 s), which the controlled clock must not run out.
             ctx.tick = async (ms) => {
-                for (let left = ms; left > 0; left -= 10000)
+                let left = ms;
+                do {
                     await e.run((n) => window.__clock.tick(n), Math.min(left, 10000));
+                    left -= 10000;
+                } while (left > 0);
             };
             ctx.prefetches = () => e.run(() => window.__standIn.prefetches);
         });

@@ -100,6 +100,7 @@ export async function startTestServer({ homeHost = 'localhost' } = {})
         if (v.kind === 'hang') {
             hanging.add(res);
             res.on('close', () => hanging.delete(res));
+            res.answer = () => answered(200);
             return;
         }
         req.socket.destroy();
@@ -160,6 +161,12 @@ export async function startTestServer({ homeHost = 'localhost' } = {})
         reports: (event) => log.filter((e) => e.report && (!event || e.report.event === event)).map((e) => e.report),
         requests: (pathname) => log.filter((e) => e.path === pathname && e.method !== 'POST'),
         clearLog: () => { log.length = 0; },
+        // Answers the requests held open by 'hang', now.
+        releaseHanging: () => {
+            for (const res of hanging)
+                res.answer();
+            hanging.clear();
+        },
         setVersion: (kind, value) => {
             state.version = { kind, value };
             for (const res of hanging)

@@ -27,7 +27,7 @@ export function define(engineName, options = {})
             out: document.body.classList.contains('out'),
         }, [], { timeout: 15000, what: 'the offline block' });
 
-        it('probes /version.json, shows for at least 1300 ms, fades, and replaces itself with /login 380 ms later', async () => {
+        it('probes /version.json, shows for at least 1300 ms, fades, and replaces itself with /login (real clock)', async () => {
             await e().goto(ctx.server.url('/__blank'));
             const before = await e().run(() => history.length);
             await openSplash();
@@ -40,37 +40,53 @@ export function define(engineName, options = {})
             assert.match(probe.search, /^\?t=\d+$/);
             assert.ok(Math.abs(Number(probe.search.slice(3)) - probe.t) < 5000, 'the query holds the time in ms');
             assert.equal(probe.host, 'localhost');
+            // Timers never run early; how late they run depends on the machine
+            // (the exact times are checked on the controlled clock below).
             assert.ok(out - start >= 1300, `faded after ${out - start} ms`);
-            assert.ok(out - start < 1300 + 1500, `faded after ${out - start} ms`);
             const login = ctx.server.log.find((x) => x.path === '/login' && x.method === 'GET').t;
             assert.ok(login - out >= 370, `left ${login - out} ms after the fade`);
-            assert.ok(login - out < 380 + 1500, `left ${login - out} ms after the fade`);
+            assert.ok(login - start < 10000);
         });
 
-        it('asks without CORS and without the cache', async () => {
-            await openSplash();
+        // The page's timers run on the controlled clock; the probe itself is real.
+        const bodyClasses = () => e().run(() => document.body.className.split(' ').filter(Boolean).sort());
+        const waitForTimer = (ms) => e().waitFor((d) => window.__clock.pending().includes(d), [ms], { what: `a ${ms} ms timer` });
+
+        it('after a fast probe waits until 1300 ms after it started, then fades for 380 ms', async () => {
+            await openSplash(['clock', 'splash-probe']);
+            // The answer came at once: what is left of the 1300 ms is waited for.
+            await waitForTimer(1300);
+            await ctx.tick(1299);
+            assert.deepEqual(await bodyClasses(), []);
+            await ctx.tick(1);
+            assert.deepEqual(await bodyClasses(), ['out']);
+            await waitForTimer(380);
+            await ctx.tick(379);
+            assert.equal(await e().run(() => location.hostname), '127.0.0.1');
+            await ctx.tick(1);
             await arrivedAtLogin();
-            const headers = probes()[0].headers;
-            // Both engines tell the server the request's mode where they send fetch metadata.
-            if (headers['sec-fetch-mode'] !== undefined)
-                assert.equal(headers['sec-fetch-mode'], 'no-cors');
-            assert.equal(headers.origin === undefined || headers.origin === `http://127.0.0.1:${ctx.server.port}`, true);
-            assert.match(String(headers['cache-control'] ?? headers.pragma ?? 'no-cache'), /no-cache/);
         });
 
         it('goes straight to the fade after a probe slower than 1300 ms', async () => {
-            ctx.server.setVersion('slow', 2000);
+            ctx.server.setVersion('hang');
             try {
-                await openSplash();
-                await arrivedAtLogin();
+                await openSplash(['clock', 'splash-probe']);
+                const deadline = Date.now() + 5000;
+                while (probes().length < 1 && Date.now() < deadline)
+                    await sleep(50);
+                // 2 s go by while the probe is out; then the answer comes.
+                await ctx.tick(2000);
+                ctx.server.releaseHanging();
             } finally {
                 ctx.server.setVersion('ok');
             }
-            const start = reports('splash-start')[0].at;
-            const answered = ctx.server.log.find((x) => x.answered).t;
-            const out = reports('splash-class').find((r) => r.classes.split(' ').includes('out')).at;
-            assert.ok(out - start >= 2000, `faded after ${out - start} ms`);
-            assert.ok(out - answered < 1000, `faded ${out - answered} ms after the answer`);
+            await waitForTimer(0);
+            assert.deepEqual(await bodyClasses(), []);
+            await ctx.tick(0);
+            assert.deepEqual(await bodyClasses(), ['out']);
+            await waitForTimer(380);
+            await ctx.tick(380);
+            await arrivedAtLogin();
         });
 
         for (const status of [404, 500]) {

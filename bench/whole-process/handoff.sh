@@ -108,6 +108,22 @@ if command -v strace >/dev/null 2>&1; then
     grep -E 'connect\(' "$work/strace.txt" | sed 's/^/    /' | tee -a "$results"
     strace -c -f -o "$work/strace-count.txt" "$vornik"
 fi
+# Where a second launch spends its time: the dynamic loader's own count, and
+# a sampled profile of many second launches (CPU time, by library and by
+# function, callees included).
+LD_DEBUG=statistics LD_DEBUG_OUTPUT="$work/ld-statistics" "$vornik"
+report "dynamic loader (LD_DEBUG=statistics): $(grep -h 'total startup time in dynamic loader' "$work"/ld-statistics.* | sed 's/.*: *//' | head -n1), $(grep -h 'number of relocations:' "$work"/ld-statistics.* | sed 's/.*: *//' | head -n1) relocations"
+if command -v perf >/dev/null 2>&1; then
+    perf record -q -F 2000 -o "$work/perf.data" -- bash -c 'for _ in $(seq 300); do "$0"; done' "$vornik" >/dev/null 2>&1 || true
+    report "profile of 300 second launches (self time, the launching shell left out), by object:"
+    perf report -i "$work/perf.data" --no-children --sort comm,dso -g none 2>/dev/null |
+        awk '$2 == "vornik" { sub("%", "", $1); share[$3] = $1; total += $1 }
+             END { for (dso in share) printf "    %5.1f%%  %s\n", 100 * share[dso] / total, dso }' |
+        sort -rn | head -n 10 | tee -a "$results"
+    report "by function (top 20, share of the second launches' own samples):"
+    perf report -i "$work/perf.data" --comm vornik --no-children --sort dso,sym --percentage relative -g none 2>/dev/null |
+        grep -E '^ +[0-9]' | head -n 20 | sed 's/^/    /' | tee -a "$results"
+fi
 kill -0 "$first_pid" && report "the first instance still runs: $(ls "/proc/$first_pid/fd" | wc -l) open descriptors"
 report "finished $(machine)"
 exit "$status"

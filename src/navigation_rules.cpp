@@ -44,10 +44,10 @@ bool is_local_document_scheme(std::string_view scheme)
     return scheme == "blob" || scheme == "data" || scheme == LOCAL_SCHEME || scheme == "about";
 }
 
+// The link-opening facility decides which schemes reach the system's opener.
 void open_externally(platform::Application& app, const platform::Url& url)
 {
-    if (may_open_externally(url))
-        (void)app.opener().open_url(url.href());
+    (void)app.opener().open_url(url.href());
 }
 
 } // namespace
@@ -71,12 +71,6 @@ bool is_allowed_url(const platform::Url& url)
     if (scheme == "http" || scheme == "https")
         return is_allowed_host(url.has_host() ? url.host() : std::string_view());
     return is_local_document_scheme(scheme);
-}
-
-bool may_open_externally(const platform::Url& url)
-{
-    auto scheme = url.scheme();
-    return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
 }
 
 bool main_navigation_policy(platform::Application& app, const platform::Url& url)

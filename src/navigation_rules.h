@@ -15,11 +15,6 @@ bool is_allowed_url(const platform::Url&);
 // domains. The bare API, static and user-content domains do not count.
 bool is_google_host(std::string_view host);
 
-// True when a refused URL may be handed to the system's default handler.
-// Other schemes (file:, custom application schemes) could start arbitrary
-// programs on a page's say-so, so they are dropped.
-bool may_open_externally(const platform::Url&);
-
 // The main window's navigation handler: allowed URLs go on, every other one
 // is handed to the system's default handler and refused.
 bool main_navigation_policy(platform::Application&, const platform::Url&);

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ struct MainCase {
     bool opened_outside; // when refused
 };
 
+// Names each case by its address in test listings.
+void PrintTo(const MainCase& test_case, std::ostream* out) { *out << test_case.address; }
+
 class MainNavigation : public ::testing::TestWithParam<MainCase> { };
 
 TEST_P(MainNavigation, AllowsOrHandsToTheSystem)
@@ -88,13 +92,15 @@ INSTANTIATE_TEST_SUITE_P(Table, MainNavigation, ::testing::ValuesIn(std::vector<
     { "blob:https://" + home + "/0b7a1c2e", true, false },
     { std::string(LOCAL_SCHEME) + "://localhost/index.html", true, false },
     { "http://" + std::string(LOCAL_ASSET_HOST) + "/index.html", true, false },
-    // Other schemes are refused; mail and phone links go to their applications.
+    // Other schemes are refused and handed to the link-opening facility:
+    // mail and phone links go to their applications, and the facility's own
+    // scheme check drops the rest before anything starts.
     { "mailto:someone@example.org", false, true },
     { "tel:+15551234", false, true },
-    { "ftp://" + home + "/", false, false },
-    { "file:///etc/passwd", false, false },
-    { "javascript:alert(1)", false, false },
-    { "vornik-evil://run", false, false },
+    { "ftp://" + home + "/", false, true },
+    { "file:///etc/passwd", false, true },
+    { "javascript:alert(1)", false, true },
+    { "vornik-evil://run", false, true },
     // Google and YouTube.
     { "https://accounts.google.com/signin", true, false },
     { "https://accounts.youtube.com/", true, false },
@@ -172,6 +178,8 @@ struct BuddyCase {
     bool opened_outside;
 };
 
+void PrintTo(const BuddyCase& test_case, std::ostream* out) { *out << test_case.address; }
+
 class BuddyNavigation : public ::testing::TestWithParam<BuddyCase> { };
 
 TEST_P(BuddyNavigation, KeepsItsPageAndHandsOnTheRest)
@@ -230,8 +238,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BuddyNavigation, ::testing::ValuesIn(std::vector
     { "https://example.org/", false, false, true },
     { "https://evil" + home + "/buddy-float", false, false, true },
     { "mailto:someone@example.org", false, false, true },
-    { "ftp://" + home + "/other", false, false, false },
-    { "file:///etc/passwd", false, false, false },
+    { "ftp://" + home + "/other", false, false, true },
+    { "file:///etc/passwd", false, false, true },
 }));
 
 TEST(BuddyNavigation, WithoutMainWindowAnAllowedPageIsRefusedQuietly)

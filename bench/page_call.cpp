@@ -3,7 +3,8 @@
 // decision for the three kinds of answer the bridge sees most: a local page
 // calling a platform command, the home host calling a window command, and a
 // call that no grant admits. Allocations per decision are counted too: the
-// check copies the matching grants into its answer.
+// check copies the matching grants into its answer. And what building those
+// tables costs, once per launch.
 #include "vornik/context.h"
 #include "web/asset_table.h"
 
@@ -145,5 +146,19 @@ void refusedCall(benchmark::State& state)
     checkCall(state, "plugin:app|version", "main", home_origin(), false);
 }
 BENCHMARK(refusedCall);
+
+// Every launch builds the whole context before the single-instance check,
+// the second launch included: this is its share of a hand-over.
+void buildAppContext(benchmark::State& state)
+{
+    size_t allocations_before = allocation_count.load(std::memory_order_relaxed);
+    for (auto _ : state) {
+        auto built = vornik::build_app_context(std::make_unique<platform::EmbeddedAssetTable>(vornik::make_embedded_asset_table()));
+        benchmark::DoNotOptimize(built);
+    }
+    size_t allocations = allocation_count.load(std::memory_order_relaxed) - allocations_before;
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(buildAppContext)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -57,11 +57,41 @@ rc=0
 report "a second launch exits $rc"
 [ "$rc" -eq 0 ] || exit 1
 
+# Floors to read the figure against: exec of a C program that returns at
+# once, and a C++ program that loads the same shared objects as vornik
+# (libstdc++, ICU, Brotli) and returns: what any second launch of a C++
+# program linked like this one costs before it does anything.
+floors=()
+mkdir -p "$work/floors"
+echo 'int main(void) { return 0; }' >"$work/floors/exec-floor.c"
+cat >"$work/floors/link-floor.cpp" <<'EOF'
+#include <brotli/decode.h>
+#include <string>
+#include <unicode/uidna.h>
+int main(int argc, char**)
+{
+    // Never true: the calls keep both libraries loaded, as in vornik.
+    if (argc > 1000) {
+        UErrorCode error = U_ZERO_ERROR;
+        uidna_openUTS46(0, &error);
+        BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
+    }
+    return std::string(static_cast<size_t>(argc), 'x').size() == 1000;
+}
+EOF
+if cc -O2 -o "$work/floors/exec-floor" "$work/floors/exec-floor.c" 2>>"$work/floors/build.log" &&
+    c++ -O2 -o "$work/floors/link-floor" "$work/floors/link-floor.cpp" -licuuc -lbrotlidec 2>>"$work/floors/build.log"; then
+    floors=(--command-name "C program, return 0 (exec floor)" "$work/floors/exec-floor"
+        --command-name "C++ with vornik's libraries (link floor)" "$work/floors/link-floor")
+else
+    report "could not build the floor programs (see $work/floors/build.log)"
+fi
+
 # Wall time, no shell in between (-N), many runs, after a warm-up.
 if command -v hyperfine >/dev/null 2>&1; then
     hyperfine -N --warmup 50 --runs "$runs" --export-json "$work/hyperfine.json" \
         --command-name "vornik (second launch)" "$vornik" \
-        --command-name "/bin/true (exec floor)" /bin/true >"$work/hyperfine.txt" 2>&1
+        --command-name "/bin/true" /bin/true "${floors[@]}" >"$work/hyperfine.txt" 2>&1
     python3 - "$work/hyperfine.json" <<'EOF' | tee -a "$results"
 import json, statistics, sys
 data = json.load(open(sys.argv[1]))["results"]
@@ -74,10 +104,13 @@ medians = {}
 for r in data:
     t = [x * 1000 for x in r["times"]]
     medians[r["command"]] = statistics.median(t)
-    print(f'{r["command"]:26s} median {statistics.median(t):.3f} ms  IQR {q(t, .25):.3f}-{q(t, .75):.3f}  '
+    print(f'{r["command"]:42s} median {statistics.median(t):7.3f} ms  IQR {q(t, .25):.3f}-{q(t, .75):.3f}  '
           f'min {min(t):.3f}  max {max(t):.3f}  (n={len(t)})  user {r["user"]*1000:.3f} ms  system {r["system"]*1000:.3f} ms')
 names = list(medians)
-print(f'ratio to the exec floor: {medians[names[0]] / medians[names[1]]:.2f}; goal: median <= 2 ms')
+vornik = medians[names[0]]
+for other in names[1:]:
+    print(f'vornik / {other}: {vornik / medians[other]:.2f} ({vornik - medians[other]:+.3f} ms)')
+print('goal: median <= 2 ms')
 EOF
 else
     report "hyperfine is not installed (Debian package hyperfine); timing with a shell loop"

@@ -63,6 +63,10 @@ export function launch(kind, args = [])
         XDG_CONFIG_HOME: path.join(home, '.config'),
         XDG_DATA_HOME: path.join(home, '.local/share'),
         XDG_CACHE_HOME: path.join(home, '.cache'),
+        // MiniBrowser starts GStreamer in its own process; with a fresh home it
+        // would rebuild GStreamer's plugin registry on every run, a cost no
+        // user sees twice. One registry, made by the warm-up runs, serves all.
+        GST_REGISTRY: path.join(env.work, 'gstreamer-registry.bin'),
     };
     const program = kind === 'vornik' ? env.binary : minibrowser;
     if (kind !== 'vornik')

@@ -146,13 +146,24 @@ await test('kill -9 at the save\'s fsync or rename leaves the previous file whol
 
 await test('kill -9 at random moments around the save never truncates the file', async () => {
     requireApp();
-    if (spawnSync('strace', ['-V']).status !== 0)
-        skip('strace is not installed');
+    const haveStrace = spawnSync('strace', ['-V']).status === 0;
+    if (!haveStrace)
+        log('strace is not installed: the save runs at full speed, so fewer kills land inside it');
     // The e2e helpers end every process a test started, the tray host too.
     panel = await startTrayer();
     let good = readWindowState();
     let expected = geometryOf(good);
-    assert(expected, 'a sound file from the test before');
+    if (!expected) {
+        // The test before was skipped: make a sound file with a clean quit.
+        expected = { width: 1000, height: 700, x: 100, y: 50 };
+        const { app, main } = await start('clean-random');
+        await place(main, expected);
+        await selectQuit();
+        x.key('Return');
+        assertEqual(await app.waitExit(15000), { code: 0, signal: null }, 'a clean quit exits 0');
+        good = readWindowState();
+        assertEqual(geometryOf(good), expected, 'the clean quit saved the window\'s geometry');
+    }
     // midSave: killed with the new state in a temporary file, not yet renamed.
     const outcomes = { previous: 0, replaced: 0, midSave: 0 };
     for (let round = 1; round <= RANDOM_ROUNDS; ++round) {
@@ -163,8 +174,8 @@ await test('kill -9 at random moments around the save never truncates the file',
         await selectQuit();
         // Each step of the save waits a little, so that the save spans a
         // good part of the window in which the kill may come.
-        const tracer = await trace(app, ['-e', 'trace=openat,fsync,close,rename,renameat,renameat2',
-            '-e', 'inject=openat,fsync,close,rename,renameat,renameat2:delay_enter=15000']);
+        const tracer = haveStrace ? await trace(app, ['-e', 'trace=openat,fsync,close,rename,renameat,renameat2',
+            '-e', 'inject=openat,fsync,close,rename,renameat,renameat2:delay_enter=15000']) : null;
         const delay = Math.floor(Math.random() * 180);
         x.key('Return');
         const pressed = Date.now();
@@ -176,7 +187,7 @@ await test('kill -9 at random moments around the save never truncates the file',
         }
         const exit = await app.waitExit(15000);
         log(`round ${round}: ${exit.signal === 'SIGKILL' ? `killed ${delay} ms after quit` : `exited by itself ${Date.now() - pressed} ms after quit`}`);
-        await tracer.ended;
+        await tracer?.ended;
         const now = readWindowState();
         const kept = now === good;
         if (temporaryFiles().length)

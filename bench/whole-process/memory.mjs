@@ -6,13 +6,16 @@
 // splash page has handed over to "/login", the companion page has loaded,
 // and the processes have been left to settle. Runs alternate, the order
 // swapped every other pair, each with a fresh home.
-import { spawnSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { minibrowserOptions, commandName, env, formatSummary, launch, machineLine, option, processTree, pssKiB, report, requests, sleep, splashPageUrl, summary, waitFor } from './lib.mjs';
 
 // MiniBrowser's tool bar and tab bar with two tabs, under Xvfb with the
 // default theme (a page there sees innerHeight = window height - 75).
 const MINIBROWSER_CHROME_HEIGHT = 75;
 
+const treeMemory = path.join(path.dirname(fileURLToPath(import.meta.url)), 'tree-memory.py');
 const reps = option('reps', 7);
 const settleMs = option('settle', 5000);
 const splash = splashPageUrl();
@@ -52,17 +55,16 @@ async function measure(kind)
                 && requests({ host: env.homeHost, pathname: '/buddy-float', since }).length;
         }, { timeout: 60000, interval: 50 });
         await sleep(settleMs);
+        const tree = processTree(run.pid);
         const byName = {};
-        let total = 0;
-        for (const pid of processTree(run.pid)) {
-            const kib = pssKiB(pid);
+        for (const pid of tree) {
             const name = commandName(pid);
             byName[name] ??= { kib: 0, count: 0 };
-            byName[name].kib += kib;
+            byName[name].kib += pssKiB(pid);
             ++byName[name].count;
-            total += kib;
         }
-        return { total, byName };
+        const measured = JSON.parse(execFileSync('python3', [treeMemory, ...tree.map(String)], { encoding: 'utf8' }));
+        return { pss: measured.pss_kib, unique: measured.unique_kib, uss: measured.uss_kib, byName };
     } finally {
         await run.stop();
         await sleep(300);
@@ -79,31 +81,45 @@ function describe(byName)
     return Object.entries(byName).map(([name, { kib, count }]) => `${name}${count > 1 ? ` x${count}` : ''} ${mib(kib).toFixed(1)}`).join(', ');
 }
 
-report(`== memory: PSS of the whole process tree, splash handed over and companion loaded, ${settleMs} ms settle (${await machineLine()})`);
+report(`== memory of the whole process tree, splash handed over and companion loaded, ${settleMs} ms settle (${await machineLine()})`);
+report('unique: the physical pages the tree maps, each counted once (its footprint on its own, whatever else runs);');
+report('PSS: shared pages divided among every process on the machine that maps them (lower while other WebKit processes run)');
 report(`vornik: ${env.binary}`);
 report(`baseline: MiniBrowser ${minibrowserOptions.join(' ')} ${splash} ${companion}, window ${MINIBROWSER_WINDOW.width}x${MINIBROWSER_WINDOW.height}`);
 
 await measure('vornik');
 await measure('minibrowser');
 
-const series = { vornik: [], minibrowser: [] };
-const ratios = [];
+const measures = ['unique', 'pss'];
+const series = { unique: { vornik: [], minibrowser: [] }, pss: { vornik: [], minibrowser: [] } };
+const ratios = { unique: [], pss: [] };
 for (let rep = 0; rep < reps; ++rep) {
     const order = rep % 2 === 0 ? ['vornik', 'minibrowser'] : ['minibrowser', 'vornik'];
     const pair = {};
-    for (const kind of order) {
+    for (const kind of order)
         pair[kind] = await measure(kind);
-        series[kind].push(mib(pair[kind].total));
+    for (const measure of measures) {
+        if (pair.vornik[measure] === null || pair.minibrowser[measure] === null)
+            continue;
+        for (const kind of order)
+            series[measure][kind].push(mib(pair[kind][measure]));
+        ratios[measure].push(pair.vornik[measure] / pair.minibrowser[measure]);
     }
-    const ratio = pair.vornik.total / pair.minibrowser.total;
-    ratios.push(ratio);
-    report(`run ${rep + 1}: vornik ${mib(pair.vornik.total).toFixed(1)} MiB (${describe(pair.vornik.byName)}); `
-        + `MiniBrowser ${mib(pair.minibrowser.total).toFixed(1)} MiB (${describe(pair.minibrowser.byName)}); ratio ${ratio.toFixed(3)}`);
+    const line = (kind) => `unique ${pair[kind].unique === null ? '-' : mib(pair[kind].unique).toFixed(1)}, PSS ${mib(pair[kind].pss).toFixed(1)}, USS ${mib(pair[kind].uss).toFixed(1)} MiB (PSS by process: ${describe(pair[kind].byName)})`;
+    report(`run ${rep + 1}: vornik ${line('vornik')}`);
+    report(`       MiniBrowser ${line('minibrowser')}`);
 }
 
-report(`vornik       ${formatSummary(summary(series.vornik), 1, ' MiB')}`);
-report(`MiniBrowser  ${formatSummary(summary(series.minibrowser), 1, ' MiB')}`);
-report(`ratio        ${formatSummary(summary(ratios), 3)}`);
-report(`ratio of medians ${(summary(series.vornik).median / summary(series.minibrowser).median).toFixed(3)} (goal <= 1.05)`);
+for (const measure of measures) {
+    if (!ratios[measure].length) {
+        report(`${measure}: not available (frame numbers need root)`);
+        continue;
+    }
+    report(`${measure}:`);
+    report(`  vornik       ${formatSummary(summary(series[measure].vornik), 1, ' MiB')}`);
+    report(`  MiniBrowser  ${formatSummary(summary(series[measure].minibrowser), 1, ' MiB')}`);
+    report(`  ratio        ${formatSummary(summary(ratios[measure]), 3)}`);
+    report(`  ratio of medians ${(summary(series[measure].vornik).median / summary(series[measure].minibrowser).median).toFixed(3)} (goal <= 1.05)`);
+}
 report(`finished ${await machineLine()}`);
 process.exit(0);

@@ -64,7 +64,7 @@ async function measure(kind)
             ++byName[name].count;
         }
         const measured = JSON.parse(execFileSync('python3', [treeMemory, ...tree.map(String)], { encoding: 'utf8' }));
-        return { pss: measured.pss_kib, unique: measured.unique_kib, uss: measured.uss_kib, byName };
+        return { pss: measured.pss_kib, unique: measured.unique_kib, uss: measured.uss_kib, byName, uniqueByName: measured.by_name_unique_kib };
     } finally {
         await run.stop();
         await sleep(300);
@@ -105,7 +105,8 @@ for (let rep = 0; rep < reps; ++rep) {
             series[measure][kind].push(mib(pair[kind][measure]));
         ratios[measure].push(pair.vornik[measure] / pair.minibrowser[measure]);
     }
-    const line = (kind) => `unique ${pair[kind].unique === null ? '-' : mib(pair[kind].unique).toFixed(1)}, PSS ${mib(pair[kind].pss).toFixed(1)}, USS ${mib(pair[kind].uss).toFixed(1)} MiB (PSS by process: ${describe(pair[kind].byName)})`;
+    const uniqueByName = (kind) => Object.entries(pair[kind].uniqueByName || {}).map(([name, kib]) => `${name} ${mib(kib).toFixed(1)}`).join(', ');
+    const line = (kind) => `unique ${pair[kind].unique === null ? '-' : mib(pair[kind].unique).toFixed(1)}, PSS ${mib(pair[kind].pss).toFixed(1)}, USS ${mib(pair[kind].uss).toFixed(1)} MiB (PSS by process: ${describe(pair[kind].byName)}; unique by process: ${uniqueByName(kind)})`;
     report(`run ${rep + 1}: vornik ${line('vornik')}`);
     report(`       MiniBrowser ${line('minibrowser')}`);
 }

@@ -12,6 +12,8 @@
               /proc/PID/pagemap): what the tree occupies on its own, whatever
               else runs. Needs root (otherwise the kernel hides frame numbers,
               and this is null).
+  by_name     the same count for each command name's processes (pages that
+              processes of two names share count in both).
 """
 import json
 import os
@@ -68,16 +70,23 @@ def frames(pid):
 def main(pids):
     pss = uss = 0
     every = set()
+    by_name = {}
     for pid in pids:
         try:
+            with open(f"/proc/{pid}/comm") as f:
+                name = f.read().strip()
             pss += rollup(pid, "Pss")
             uss += rollup(pid, "Private_Clean") + rollup(pid, "Private_Dirty")
-            every |= frames(pid)
+            mapped = frames(pid)
         except (FileNotFoundError, ProcessLookupError):
             continue
+        every |= mapped
+        by_name.setdefault(name, set()).update(mapped)
     # Without the privilege to see them, every frame number reads as 0.
-    unique = None if every <= {0} else len(every) * PAGE // 1024
-    json.dump({"pss_kib": pss, "uss_kib": uss, "unique_kib": unique}, sys.stdout)
+    visible = not every <= {0}
+    unique = len(every) * PAGE // 1024 if visible else None
+    names = {name: len(found) * PAGE // 1024 for name, found in by_name.items()} if visible else None
+    json.dump({"pss_kib": pss, "uss_kib": uss, "unique_kib": unique, "by_name_unique_kib": names}, sys.stdout)
 
 
 if __name__ == "__main__":

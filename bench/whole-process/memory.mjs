@@ -1,6 +1,8 @@
-// Memory with the splash page and the companion loaded: the sum of PSS over
-// the app's process and every process it started (WebKitWebProcess,
-// WebKitNetworkProcess, WebKitGPUProcess, ...), walked through /proc. The
+// Memory with the splash page and the companion loaded, over the app's
+// process and every process it started (WebKitWebProcess,
+// WebKitNetworkProcess, WebKitGPUProcess, bwrap, ...), walked through /proc:
+// the tree's physical pages counted once each (tree-memory.py), with the sum
+// of PSS and of USS beside it. The
 // baseline is MiniBrowser with two views: the same splash page as a file and
 // the home host's companion page. Both are measured in the same state: the
 // splash page has handed over to "/login", the companion page has loaded,

@@ -6,55 +6,12 @@
 
 #include "platform/url.h"
 
-#include <atomic>
+#include "allocation_counter.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
-
-// The replacements below pair malloc with free by design; GCC cannot see
-// that once it inlines them into the same function.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-
-std::atomic<size_t> allocation_count { 0 };
-
-} // namespace
-
-void* operator new(size_t size)
-{
-    allocation_count.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-void* operator new[](size_t size)
-{
-    return operator new(size);
-}
-
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete[](void* block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void* block, size_t) noexcept
-{
-    std::free(block);
-}
-
-void operator delete[](void* block, size_t) noexcept
-{
-    std::free(block);
-}
 
 namespace {
 
@@ -92,7 +49,7 @@ void BM_is_allowed_url(benchmark::State& state)
     auto urls = sample_urls();
     size_t decisions = 0;
     size_t allowed = 0;
-    size_t allocations_before = allocation_count.load();
+    size_t allocations_before = bench::allocations();
     for (auto _ : state) {
         for (auto& url : urls) {
             bool result = vornik::is_allowed_url(url);
@@ -101,7 +58,7 @@ void BM_is_allowed_url(benchmark::State& state)
         }
         decisions += urls.size();
     }
-    size_t allocations = allocation_count.load() - allocations_before;
+    size_t allocations = bench::allocations() - allocations_before;
     state.counters["allocs_per_decision"] = decisions ? static_cast<double>(allocations) / decisions : 0;
     state.counters["allowed_share"] = decisions ? static_cast<double>(allowed) / decisions : 0;
     state.counters["ns_per_decision"] = benchmark::Counter(static_cast<double>(decisions), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

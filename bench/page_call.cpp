@@ -10,57 +10,14 @@
 
 #include "platform/page_call.h"
 
-#include <atomic>
+#include "allocation_counter.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <variant>
-
-// The replacements below pair malloc with free by design; GCC cannot see
-// that once it inlines them into the same function.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-
-std::atomic<size_t> allocation_count { 0 };
-
-} // namespace
-
-void* operator new(size_t size)
-{
-    allocation_count.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-void* operator new[](size_t size)
-{
-    return operator new(size);
-}
-
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete[](void* block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void* block, size_t) noexcept
-{
-    std::free(block);
-}
-
-void operator delete[](void* block, size_t) noexcept
-{
-    std::free(block);
-}
 
 namespace {
 
@@ -106,13 +63,13 @@ void checkCall(benchmark::State& state, std::string_view identifier, std::string
             return;
         }
     }
-    size_t allocations_before = allocation_count.load(std::memory_order_relaxed);
+    size_t allocations_before = bench::allocations();
     for (auto _ : state) {
         platform::PageCall call { identifier, window, window, platform::caller_from_origin(origin) };
         auto verdict = platform::check_page_call(tables, described, call);
         benchmark::DoNotOptimize(verdict);
     }
-    size_t allocations = allocation_count.load(std::memory_order_relaxed) - allocations_before;
+    size_t allocations = bench::allocations() - allocations_before;
     state.counters["allocs/call"] = benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
 }
 
@@ -151,12 +108,12 @@ BENCHMARK(refusedCall);
 // the second launch included: this is its share of a hand-over.
 void buildAppContext(benchmark::State& state)
 {
-    size_t allocations_before = allocation_count.load(std::memory_order_relaxed);
+    size_t allocations_before = bench::allocations();
     for (auto _ : state) {
         auto built = vornik::build_app_context(std::make_unique<platform::EmbeddedAssetTable>(vornik::make_embedded_asset_table()));
         benchmark::DoNotOptimize(built);
     }
-    size_t allocations = allocation_count.load(std::memory_order_relaxed) - allocations_before;
+    size_t allocations = bench::allocations() - allocations_before;
     state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(buildAppContext)->Unit(benchmark::kMicrosecond);

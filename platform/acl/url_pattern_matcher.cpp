@@ -51,6 +51,11 @@ constexpr size_t unset = std::numeric_limits<size_t>::max();
 // stack: a repetition of a group nests one step per iteration.
 constexpr size_t max_depth = 20000;
 
+// Patterns with many wildcards in a row backtrack exponentially on an input
+// they do not match; past this many steps the input counts as not matching,
+// so a test always ends.
+constexpr size_t max_steps = 10'000'000;
+
 class Matcher {
 public:
     Matcher(std::string_view input, bool ignore_case, size_t capture_count)
@@ -103,7 +108,7 @@ private:
     {
         // Each nested step costs stack; past the limit the match gives up
         // and the input counts as not matching.
-        if (m_exhausted || m_depth >= max_depth) {
+        if (m_exhausted || m_depth >= max_depth || ++m_steps > max_steps) {
             m_exhausted = true;
             return false;
         }
@@ -316,6 +321,7 @@ private:
     bool m_ignore_case;
     std::vector<std::pair<size_t, size_t>> m_captures;
     size_t m_depth { 0 };
+    size_t m_steps { 0 };
     bool m_exhausted { false };
 };
 

@@ -154,6 +154,16 @@ TEST(UrlPattern, LongInputsNeitherOverflowTheStackNorMatchWrongly)
     EXPECT_FALSE(test(*letters.value(), "https://site.test/" + std::string(1000000, 'q') + "1"));
 }
 
+TEST(UrlPattern, ManyWildcardsInARowEndOnInputsTheyDoNotMatch)
+{
+    // Each "*" may take any length, so a failing match would otherwise try
+    // every way of splitting the input among them.
+    auto wildcards = platform::compile_url_pattern("https://site.test/" + std::string(30, '*') + "x");
+    ASSERT_TRUE(wildcards);
+    EXPECT_FALSE(test(*wildcards.value(), "https://site.test/" + std::string(200, 'a')));
+    EXPECT_TRUE(test(*wildcards.value(), "https://site.test/abcx"));
+}
+
 TEST(UrlPattern, ExecGivesGroups)
 {
     auto compiled = platform::StandardUrlPattern::compile("https://:sub.site.test/books/:id/*", std::nullopt);

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sys/resource.h>
 
 using namespace platform;
@@ -272,6 +273,8 @@ struct RestoreCase {
     std::string failing;
     std::vector<std::string> journal;
 };
+
+void PrintTo(const RestoreCase& restore_case, std::ostream* out) { *out << restore_case.name; }
 
 class WindowStateRestore : public ::testing::TestWithParam<RestoreCase> { };
 

@@ -61,3 +61,24 @@ await test('tray icon and menu', async () => {
     await chooseTrayMenuEntry(icon, MENU.quit);
     assertEqual(await app.waitExit(15000), { code: 0, signal: null }, 'quit ends the app with status 0');
 });
+
+await test('with the companion switched off at start, its item starts unchecked', async () => {
+    requireApp();
+    fs.mkdirSync(env.configDir, { recursive: true });
+    fs.writeFileSync(flagPath('tumo-off'), '1');
+    const panel = await startTrayer();
+    const app = startApp([], { name: 'off-at-start' });
+    await waitForWindow('فورنيك');
+    const icon = await waitForTrayIcon(panel);
+
+    // An unchecked item becomes checked when chosen: the companion switches on.
+    const since = Date.now();
+    await chooseTrayMenuEntry(icon, MENU.tumo);
+    await waitFor('the companion to switch on', () => !fs.existsSync(flagPath('tumo-off')), { timeout: 10000 });
+    const on = await waitFor('the companion page without ?off=1',
+        () => requests({ host: env.homeHost, pathname: '/buddy-float', since })[0], { timeout: 15000 });
+    assertEqual(on.url.search, '', 'the companion page without a query');
+
+    await chooseTrayMenuEntry(icon, MENU.quit);
+    assertEqual(await app.waitExit(15000), { code: 0, signal: null }, 'quit ends the app with status 0');
+});

@@ -196,6 +196,20 @@ export function define(engineName, options = {})
             assert.equal((await e().run(authState)).on, true);
         });
 
+        it('looks for a late card 41 times, 100 ms apart, and no more', async () => {
+            // When the card comes (ms after the page ran), and whether a retry finds it.
+            // The first look is at 0 ms (1 ms with the idle callback); the 41st retry at 4100 ms.
+            const cases = [[3650, true], [3990, true], [4090, true], [4150, false]];
+            for (const [late, found] of cases) {
+                await ctx.open(`/login?late=${late}`, { preludes: ['clock'] });
+                await ctx.tick(late);
+                assert.equal((await e().run(authState)).on, false, `card at ${late} ms: not before it is there`);
+                await ctx.tick(6000);
+                const state = await e().run(() => ({ card: !!document.querySelector('main .card'), on: document.documentElement.hasAttribute('data-zq-auth') }));
+                assert.deepEqual(state, { card: true, on: found }, `card at ${late} ms`);
+            }
+        });
+
         it('a retry still running when the route leaves sets up there; the next change away tears down', async () => {
             await ctx.open('/login?late=1000', { preludes: ['clock'] });
             await ctx.tick(1);

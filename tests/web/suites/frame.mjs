@@ -116,6 +116,31 @@ export function define(engineName, options = {})
                 assert.equal(stored, expected, route);
         });
 
+        it('remembers the route that Back and Forward lead to', async () => {
+            await ctx.open('/dashboard');
+            await ctx.engine.run(() => {
+                for (const route of ['/projects?tab=1', '/clients?sort=name', '/login'])
+                    history.pushState(null, '', route);
+            });
+            // Each step, and what "zq-last" holds after it ("before" where the route is public).
+            const steps = [
+                ['back', '/clients?sort=name'],
+                ['back', '/projects?tab=1'],
+                ['back', '/dashboard'],
+                ['forward', '/projects?tab=1'],
+                ['forward', '/clients?sort=name'],
+                ['forward', 'before'],
+            ];
+            for (const [step, expected] of steps) {
+                const stored = await ctx.engine.run((how) => new Promise((resolve) => {
+                    localStorage.setItem('zq-last', 'before');
+                    window.addEventListener('popstate', () => resolve([location.pathname + location.search, localStorage.getItem('zq-last')]), { once: true });
+                    history[how]();
+                }), step);
+                assert.equal(stored[1], expected, `${step} to ${stored[0]}`);
+            }
+        });
+
         it('runs the route handling even when pushState keeps the URL', async () => {
             await ctx.open('/dashboard');
             const stored = await ctx.engine.run(() => {
@@ -154,6 +179,34 @@ export function define(engineName, options = {})
             await ctx.engine.run(() => history.pushState(null, '', '/welcome'));
             await ctx.engine.waitForPage('/login');
         });
+
+        // A router changes the URL first and draws the new route's page after it:
+        // in the same turn, or on the next animation frame.
+        const routerDraws = [
+            { route: '/welcome', marker: '<section id="pricing">pricing</section>', when: 'same turn' },
+            { route: '/', marker: '<a href="/#features">features</a>', when: 'next frame' },
+            { route: '/', marker: '<a href="#pricing">pricing</a>', when: 'same turn' },
+        ];
+        for (const c of routerDraws) {
+            it(`guards a landing page that a router draws after the URL change: ${c.route}, ${c.when}`, async () => {
+                await ctx.open('/dashboard', { preludes: ['clock'] });
+                await ctx.engine.run(({ route, marker, when }) => {
+                    const draw = () => {
+                        document.querySelector('main').innerHTML = marker;
+                    };
+                    history.pushState(null, '', route);
+                    if (when === 'same turn')
+                        draw();
+                    else
+                        requestAnimationFrame(draw);
+                }, c);
+                await ctx.tick(119);
+                assert.equal(await ctx.engine.run(() => location.pathname), c.route);
+                assert.deepEqual(ctx.server.requests('/login'), [], 'not before 120 ms');
+                await ctx.tick(1);
+                await ctx.engine.waitForPage('/login');
+            });
+        }
 
         it('opens window.open URLs in the window itself and answers null', async () => {
             await ctx.open('/dashboard', { preludes: ['native-open'] });

@@ -223,6 +223,20 @@ export function define(engineName, options = {})
             assert.deepEqual([(await e().run(barState)).opacity, (await e().run(barState)).transform], ['1', 'scaleX(0.75)']);
         });
 
+        it('restarts the 12 s safety timer on a click while the bar runs', async () => {
+            await quietDashboard([{ href: '/reports?again=1', full: true }]);
+            await e().click('#fx0');
+            await ctx.tick(6000);
+            await e().click('#fx0');
+            // 12 s after the first click the bar still runs: only the second click's timer counts.
+            await ctx.tick(6000);
+            assert.equal((await e().run(barState)).opacity, '1', '12 s after the first click');
+            await ctx.tick(5999);
+            assert.equal((await e().run(barState)).opacity, '1', '1 ms before 12 s after the second click');
+            await ctx.tick(1);
+            assert.deepEqual([(await e().run(barState)).opacity, (await e().run(barState)).transform], ['0', 'scaleX(1)']);
+        });
+
         it('plans the idle prefetch again on a back step, without a bar', async () => {
             await quietDashboard();
             await e().run(() => history.pushState(null, '', '/dashboard?step=1'));

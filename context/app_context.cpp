@@ -54,7 +54,9 @@ platform::AppSettings app_settings()
     packaging.android_min_sdk_version = 24;
     packaging.android_auto_increment_version_code = false;
     packaging.windows_webview_install_mode = "download-bootstrapper, silent";
-    packaging.linux_rpm_release = "1";
+    // Built as a string first: GCC 12 misreads a one-letter literal copied in
+    // place as overlapping (-Wrestrict) in optimised builds.
+    packaging.linux_rpm_release = std::string("1");
     return settings;
 }
 

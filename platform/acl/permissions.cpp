@@ -96,12 +96,15 @@ Result<std::shared_ptr<const UrlPattern>> compile_remote_origin_pattern(std::str
     UrlPatternInit& components = init.value();
     if (!components.protocol)
         return make_error("a remote origin pattern needs a protocol: " + std::string(text));
+    // emplace() builds a fresh string rather than overwriting the old one in
+    // place; GCC 12 misreads the in-place copy as overlapping (-Wrestrict) once
+    // it is inlined here in optimised builds.
     if (!components.search || components.search->empty())
-        components.search = "*";
+        components.search.emplace("*");
     if (!components.hash || components.hash->empty())
-        components.hash = "*";
+        components.hash.emplace("*");
     if (!components.pathname || components.pathname->empty() || *components.pathname == "/")
-        components.pathname = "*";
+        components.pathname.emplace("*");
     auto pattern = StandardUrlPattern::compile(components);
     if (!pattern)
         return make_error("URL pattern " + std::string(text) + " does not compile: " + pattern.error().message);

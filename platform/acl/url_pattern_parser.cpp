@@ -248,7 +248,12 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Patter
                 result += escape_pattern_string(part.value);
                 continue;
             }
-            result += "{" + escape_pattern_string(part.value) + "}" + modifier_text(part.modifier);
+            // Appended piece by piece: as one '"{" + ... + "}"' expression GCC 12
+            // misreads the inlined copies as overlapping (-Wrestrict) in optimised builds.
+            result += '{';
+            result += escape_pattern_string(part.value);
+            result += '}';
+            result += modifier_text(part.modifier);
             continue;
         }
         bool custom_name = part.name.empty() || !is_ascii_digit(static_cast<unsigned char>(part.name[0]));

@@ -72,7 +72,11 @@ TEST(PageScript, TheBuiltScriptCarriesTheHomeHostAndTheStyleSheet)
     auto script = page_script();
     EXPECT_EQ(script.find(HOME_HOST_SLOT), std::string::npos);
     EXPECT_EQ(script.find(ZQ_CSS_SLOT), std::string::npos);
-    EXPECT_NE(script.find("'" + std::string(HOME_HOST) + "'"), std::string::npos);
+    // Built by appending: a one-letter literal + string is misread by GCC 12
+    // as an overlapping copy (-Wrestrict) in optimised builds.
+    std::string quoted_host = "'";
+    quoted_host.append(HOME_HOST).append("'");
+    EXPECT_NE(script.find(quoted_host), std::string::npos);
     EXPECT_NE(script.find("const ZQ_CSS = " + *encode_json_string(web::desktop_css()) + ";"), std::string::npos);
 }
 

@@ -39,11 +39,13 @@ static const char s_platform_page_script[] = R"JS((function () {
     } catch (error) {
     }
 
+    // A link is an <a> or an image map's <area>: both carry href, protocol
+    // and target. A click on an image map targets the area itself.
     function nearestLink(event) {
         var path = event.composedPath ? event.composedPath() : [];
         for (var i = 0; i < path.length; ++i) {
             var node = path[i];
-            if (node && node.nodeType === 1 && node.localName === 'a' && 'href' in node)
+            if (node && node.nodeType === 1 && (node.localName === 'a' || node.localName === 'area') && 'href' in node)
                 return node;
         }
         return null;

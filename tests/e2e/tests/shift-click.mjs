@@ -2,7 +2,8 @@
 // window and in the companion: the window stays on its page, nothing is
 // loaded, and nothing reaches the system's opener. So does a click on a
 // new-window link where no page script opens it in place (the companion, and
-// main-window pages other than the home host's own). On a home-host page of
+// main-window pages other than the home host's own). The areas of image maps
+// are links like any other. On a home-host page of
 // the main window the page script opens such a link in place, so the other
 // site's address is refused and goes to the opener, and the page stays.
 // Each quiet click is followed by a click that does reach the opener, so the
@@ -73,12 +74,17 @@ await test('shift-clicks and new-window links in both windows', async () => {
     // A subdomain page in the main window: no page script there.
     clickAt(quarter(area, 1, 1));
     await waitFor('the subdomain page', () => pageReports('main-sub', 'loaded')[0], { timeout: 15000 });
-    const left = [area.x + Math.floor(area.width / 4), area.y + Math.floor(area.height / 2)];
-    const right = [area.x + Math.floor(area.width * 3 / 4), area.y + Math.floor(area.height / 2)];
+    const left = quarter(area, 0, 0);
+    const right = quarter(area, 1, 0);
     seen = await clickLink('main-sub', 'plain-other', left, { shift: true });
     assert(seen.prevented, 'the shift-click\'s default action is prevented');
     seen = await clickLink('main-sub', 'blank-other', right);
     assert(seen.prevented, 'the new-window link\'s default action is prevented');
+    // The areas of image maps are links too.
+    seen = await clickLink('main-sub', 'area-shift', quarter(area, 0, 1), { shift: true });
+    assert(seen.prevented, 'the shift-click on the area\'s default action is prevented');
+    seen = await clickLink('main-sub', 'area-blank', quarter(area, 1, 1));
+    assert(seen.prevented, 'the new-window area\'s default action is prevented');
     await clickLink('main-sub', 'plain-other', left);
     calls = await waitOpener(2, 'a plain click on the other site to reach the opener');
     assertEqual(calls, [[other('/blank-main')], [other('/plain-sub')]], 'the plain click, and nothing before it, reached the opener');

@@ -57,3 +57,15 @@ export function assembledPageScript(homeHost)
     const { template, css } = readSources();
     return assemble(template, homeHost, css);
 }
+
+// The link-opening facility's script, as the GTK backend injects it into every
+// frame ahead of the page script: the raw string literal in its source.
+export function readPlatformPageScript()
+{
+    const source = fs.readFileSync(path.join(repoRoot, 'platform/gtk/page_scripts.cpp'), 'utf8');
+    const begin = source.indexOf('R"JS(');
+    const end = source.indexOf(')JS"', begin);
+    if (begin < 0 || end < 0)
+        throw new Error('platform/gtk/page_scripts.cpp: no R"JS( ... )JS" literal');
+    return source.slice(begin + 'R"JS('.length, end);
+}

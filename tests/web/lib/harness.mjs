@@ -17,9 +17,10 @@ export function engineSuite(engineName, title, options, body)
             // Opens `path` as the first page of a new run: storage of the home
             // host's origin is cleared (and `storage` put in localStorage) on a
             // page that gets no page script, so "zq-started" is unset again.
-            ctx.open = async (path, { preludes = [], postludes = [], host, fresh = true, storage = {}, viewport } = {}) => {
+            ctx.open = async (path, { preludes = [], postludes = [], platformScript = false, host, fresh = true, storage = {}, viewport } = {}) => {
                 ctx.server.state.preludes = preludes;
                 ctx.server.state.postludes = postludes;
+                ctx.server.state.platformScript = platformScript;
                 if (viewport)
                     await e.setViewport(viewport[0], viewport[1]);
                 if (fresh) {

@@ -6,7 +6,7 @@
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { assembledPageScript, readSources, repoRoot } from './assemble.mjs';
+import { assembledPageScript, readPlatformPageScript, readSources, repoRoot } from './assemble.mjs';
 
 export const siteDir = path.join(repoRoot, 'tests/stand-in/site');
 const libDir = path.dirname(new URL(import.meta.url).pathname);
@@ -54,6 +54,7 @@ export async function startTestServer({ homeHost = 'localhost' } = {})
     const pageScript = assembledPageScript(homeHost);
     const state = {
         preludes: [],          // names of lib/*.js run before the page script
+        platformScript: false, // the link-opening facility's script, ahead of the page script
         postludes: [],         // names of lib/*.js run right after it
         inject: true,
         version: { kind: 'ok' }, // how /version.json answers: ok | slow | status | hang | reset
@@ -71,6 +72,8 @@ export async function startTestServer({ homeHost = 'localhost' } = {})
         if (!state.inject)
             return html;
         const scripts = state.preludes.map(helper);
+        if (state.platformScript)
+            scripts.push(scriptTag(readPlatformPageScript()));
         if (withPageScript)
             scripts.push(scriptTag(pageScript));
         scripts.push(...state.postludes.map(helper));

@@ -1,0 +1,3 @@
+import { define } from '../suites/opener.mjs';
+
+define('chromium');

@@ -50,7 +50,7 @@ FacilityGlue::~FacilityGlue() = default;
 Result<void> FacilityGlue::start_single_instance(const AppContext& context, SecondInstanceCallback callback)
 {
     m_state->second_instance = std::move(callback);
-    std::string path = single_instance::socket_path(context.settings.identity.bundle_id);
+    std::string path = single_instance::socket_path_from_environment(context.settings.identity.bundle_id);
     switch (single_instance::hand_over(path, single_instance::launch_message())) {
     case single_instance::HandOver::Sent:
         // The first instance has the launch; nothing else happens here.

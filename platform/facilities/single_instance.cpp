@@ -3,9 +3,13 @@
 #include "atomic_file.h"
 #include "utf8.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,13 +24,51 @@
 
 namespace platform::single_instance {
 
-std::string socket_path(std::string_view bundle_id)
+std::string socket_file_name(std::string_view bundle_id)
 {
-    std::string path = "/tmp/";
+    std::string name;
     for (char c : bundle_id)
-        path.push_back(c == '.' || c == '-' ? '_' : c);
-    path += "_si.sock";
-    return path;
+        name.push_back(c == '.' || c == '-' ? '_' : c);
+    name += "_si.sock";
+    return name;
+}
+
+bool is_private_runtime_dir(const std::string& folder)
+{
+    // A relative path would depend on the working folder, which differs
+    // between launches.
+    if (folder.empty() || folder[0] != '/')
+        return false;
+    struct stat status;
+    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return false;
+    // Any access for group or others would let another user take the name
+    // or reach our listener, which is what a per-user place must rule out.
+    return status.st_uid == ::geteuid() && (status.st_mode & 0777) == 0700;
+}
+
+static bool fits_socket_address(const std::string& path)
+{
+    return path.size() < sizeof(sockaddr_un::sun_path);
+}
+
+std::string socket_path(std::string_view bundle_id, const char* runtime_dir)
+{
+    std::string name = socket_file_name(bundle_id);
+    if (runtime_dir && is_private_runtime_dir(runtime_dir)) {
+        std::string folder = runtime_dir;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        std::string path = folder == "/" ? "/" + name : folder + "/" + name;
+        if (fits_socket_address(path))
+            return path;
+    }
+    return "/tmp/" + name;
+}
+
+std::string socket_path_from_environment(std::string_view bundle_id)
+{
+    return socket_path(bundle_id, std::getenv("XDG_RUNTIME_DIR"));
 }
 
 std::string to_valid_utf8(std::string_view text)
@@ -224,7 +266,10 @@ struct Listener::Impl {
     int wake_read { -1 };
     int wake_write { -1 };
     MessageCallback callback;
+    std::chrono::milliseconds read_deadline { default_read_deadline };
     std::thread thread;
+
+    using Clock = std::chrono::steady_clock;
 
     ~Impl()
     {
@@ -234,41 +279,69 @@ struct Listener::Impl {
         }
     }
 
-    // Waits until `fd` is readable; false when the listener is stopping.
-    bool wait_readable(int fd)
+    enum class Wait {
+        Readable,
+        TimedOut,
+        Stopping,
+    };
+
+    // Waits until `fd` is readable, the deadline passes (if there is one) or
+    // the listener is stopping.
+    Wait wait_readable(int fd, std::optional<Clock::time_point> deadline)
     {
         for (;;) {
+            int timeout = -1;
+            if (deadline) {
+                auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+                timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+            }
             pollfd fds[2] = { { fd, POLLIN, 0 }, { wake_read, POLLIN, 0 } };
-            int ready = ::poll(fds, 2, -1);
+            int ready = ::poll(fds, 2, timeout);
             if (ready < 0) {
                 if (errno == EINTR)
                     continue;
-                return false;
+                return Wait::Stopping;
             }
             if (fds[1].revents)
-                return false;
+                return Wait::Stopping;
             if (fds[0].revents)
-                return true;
+                return Wait::Readable;
+            if (ready == 0 && deadline && Clock::now() >= *deadline)
+                return Wait::TimedOut;
         }
     }
 
-    // Reads the whole stream. A message over the limit is drained and
-    // dropped, so the sender still finishes and memory stays bounded.
-    bool read_message(int fd, std::string& message)
+    enum class Read {
+        Whole, // the peer closed after a message within the limit
+        Cut, // too large, too slow or broken: handed over without contents
+        Stopping,
+    };
+
+    // Reads the stream to its end, keeping at most max_message_size bytes:
+    // past that it drains and drops the rest, so that the sender finishes
+    // and memory stays bounded.
+    Read read_message(int fd, std::string& message)
     {
+        auto deadline = Clock::now() + read_deadline;
         bool too_large = false;
         char buffer[16384];
         for (;;) {
-            if (!wait_readable(fd))
-                return false;
+            switch (wait_readable(fd, deadline)) {
+            case Wait::Stopping:
+                return Read::Stopping;
+            case Wait::TimedOut:
+                return Read::Cut;
+            case Wait::Readable:
+                break;
+            }
             ssize_t got = ::read(fd, buffer, sizeof buffer);
             if (got < 0) {
                 if (errno == EINTR || errno == EAGAIN)
                     continue;
-                return false;
+                return Read::Cut;
             }
             if (got == 0)
-                return !too_large;
+                return too_large ? Read::Cut : Read::Whole;
             if (too_large)
                 continue;
             if (message.size() + static_cast<size_t>(got) > max_message_size) {
@@ -283,7 +356,7 @@ struct Listener::Impl {
 
     void serve()
     {
-        while (wait_readable(listen_fd)) {
+        while (wait_readable(listen_fd, std::nullopt) == Wait::Readable) {
             int connection = ::accept(listen_fd, nullptr, nullptr);
             if (connection < 0)
                 continue;
@@ -294,10 +367,14 @@ struct Listener::Impl {
                 continue;
             }
             std::string message;
-            bool complete = read_message(connection, message);
+            Read read = read_message(connection, message);
             ::close(connection);
-            if (!complete)
-                continue;
+            if (read == Read::Stopping)
+                return;
+            // A launch of this user knocked, so it is a hand-over whatever
+            // it managed to say: the callback drops the contents anyway.
+            if (read == Read::Cut)
+                message.clear();
             try {
                 callback(decode_message(message));
             } catch (...) {
@@ -321,7 +398,8 @@ Listener::~Listener()
     }
 }
 
-Result<std::unique_ptr<Listener>> Listener::start(const std::string& path, MessageCallback callback)
+Result<std::unique_ptr<Listener>> Listener::start(const std::string& path, MessageCallback callback,
+    std::chrono::milliseconds read_deadline)
 {
     sockaddr_un address;
     if (!make_address(path, address))
@@ -329,6 +407,7 @@ Result<std::unique_ptr<Listener>> Listener::start(const std::string& path, Messa
 
     auto impl = std::make_unique<Impl>();
     impl->callback = std::move(callback);
+    impl->read_deadline = read_deadline;
     impl->listen_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (impl->listen_fd < 0)
         return make_error("cannot create a socket: " + errno_text(errno));

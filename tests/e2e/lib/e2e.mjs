@@ -29,7 +29,14 @@ export const env = {
 env.binary = process.env.VORNIK_BINARY || path.join(env.buildDir, 'bin', 'vornik');
 env.configDir = path.join(process.env.XDG_CONFIG_HOME || path.join(process.env.HOME, '.config'), 'com.veruzeze.desktop');
 env.windowStateFile = path.join(env.configDir, '.window-state.json');
-env.socketPath = '/tmp/com_veruzeze_desktop_si.sock';
+// The single-instance socket lies in the private runtime folder (which the
+// hermetic world makes) when its path fits a socket address, else in /tmp.
+env.sharedSocketPath = '/tmp/com_veruzeze_desktop_si.sock';
+env.socketPath = (() => {
+    const runtime = process.env.XDG_RUNTIME_DIR;
+    const inRuntime = runtime ? path.join(runtime, 'com_veruzeze_desktop_si.sock') : null;
+    return inRuntime && Buffer.byteLength(inRuntime) < 108 ? inRuntime : env.sharedSocketPath;
+})();
 
 export const MAIN_TITLE = 'فورنيك';
 export const BUDDY_TITLE = 'Tumo';

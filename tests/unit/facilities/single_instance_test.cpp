@@ -7,10 +7,12 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace platform::single_instance;
@@ -31,7 +33,83 @@ TEST(SingleInstanceSocketPath, ReplacesDotsAndHyphens)
              { "org.my-app.x-y", "/tmp/org_my_app_x_y_si.sock" },
              { "plain", "/tmp/plain_si.sock" },
          })
-        EXPECT_EQ(socket_path(c.bundle_id), c.path) << c.bundle_id;
+        EXPECT_EQ(socket_path(c.bundle_id, nullptr), c.path) << c.bundle_id;
+}
+
+constexpr uid_t nobody = 65534;
+
+// The runtime folder holds the socket only where no other user can reach it;
+// anything else falls back to the shared /tmp.
+TEST(SingleInstanceSocketPath, PrivateRuntimeFolderHoldsTheSocket)
+{
+    const std::string name = "com_veruzeze_desktop_si.sock";
+    const std::string shared = "/tmp/" + name;
+    TempDir dir;
+    auto folder = [&](const std::string& relative, std::filesystem::perms mode) {
+        auto path = dir / relative;
+        std::filesystem::create_directories(path);
+        std::filesystem::permissions(path, mode);
+        return path.string();
+    };
+    using std::filesystem::perms;
+    const perms owner = perms::owner_all;
+
+    struct Case {
+        std::string what;
+        std::optional<std::string> runtime_dir;
+        std::string expected; // "" for the runtime folder's own path
+        bool needs_root = false;
+    };
+    std::string private_dir = folder("run", owner);
+    std::string file = (dir / "file").string();
+    write_file(file, "");
+    std::filesystem::create_directory_symlink(private_dir, dir / "link");
+    std::string other_user = folder("other", owner);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(other_user.c_str(), nobody, nobody), 0);
+    }
+    // The longest socket address is 107 bytes and a zero.
+    std::string long_dir = private_dir;
+    while (long_dir.size() + 1 + name.size() < 108)
+        long_dir += "/d";
+    std::string longest_fitting = long_dir.substr(0, long_dir.size() - 2);
+    folder(long_dir.substr(dir.path().string().size() + 1), owner);
+    std::filesystem::permissions(longest_fitting, owner);
+
+    for (const auto& c : std::vector<Case> {
+             { "unset", std::nullopt, shared },
+             { "empty", "", shared },
+             { "relative", "run", shared },
+             { "missing", (dir / "missing").string(), shared },
+             { "a file", file, shared },
+             { "owner only", private_dir, private_dir + "/" + name },
+             { "trailing slash", private_dir + "//", private_dir + "/" + name },
+             { "through a symbolic link", (dir / "link").string(), (dir / "link").string() + "/" + name },
+             { "group may search", folder("g-x", owner | perms::group_exec), shared },
+             { "group may read", folder("g-rx", owner | perms::group_read | perms::group_exec), shared },
+             { "others may search", folder("o-x", owner | perms::others_exec), shared },
+             { "open to all", folder("all", perms::all), shared },
+             { "sticky and open to all", folder("sticky", perms::all | perms::sticky_bit), shared },
+             { "owner may not write", folder("r-x", perms::owner_read | perms::owner_exec), shared },
+             { "owned by another user", other_user, shared, true },
+             { "longest that fits", longest_fitting, longest_fitting + "/" + name },
+             { "too long for a socket address", long_dir, shared },
+         }) {
+        if (c.needs_root && ::geteuid() != 0)
+            continue;
+        EXPECT_EQ(socket_path("com.veruzeze.desktop", c.runtime_dir ? c.runtime_dir->c_str() : nullptr), c.expected) << c.what;
+    }
+    // Let the clean-up into the read-only folder again.
+    std::filesystem::permissions(dir / "r-x", owner);
+}
+
+TEST(SingleInstanceSocketPath, FollowsTheEnvironment)
+{
+    TempDir dir;
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir.path().string());
+    EXPECT_EQ(socket_path_from_environment("a.b"), dir.path().string() + "/a_b_si.sock");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(socket_path_from_environment("a.b"), "/tmp/a_b_si.sock");
 }
 
 TEST(SingleInstanceMessage, Encodes)
@@ -197,22 +275,103 @@ TEST_F(SingleInstanceSocket, BindingFailsWhenSomeoneListens)
     EXPECT_FALSE(Listener::start(path, inbox.callback()));
 }
 
-TEST_F(SingleInstanceSocket, OversizedMessageIsDroppedAndServiceGoesOn)
+// Connects to the socket as a launch would, but leaves writing and closing
+// to the test.
+int connect_to(const std::string& path)
 {
-    auto listener = Listener::start(path, inbox.callback());
-    ASSERT_TRUE(listener);
-
-    std::string huge = encode_message("/w", { std::string(max_message_size, 'a') });
-    EXPECT_EQ(hand_over(path, huge), HandOver::Sent);
-    EXPECT_EQ(hand_over(path, encode_message("/w", { "small" })), HandOver::Sent);
-
-    auto first = inbox.wait_for(1);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->arguments, std::vector<std::string> { "small" });
-    EXPECT_EQ(inbox.size(), 1u);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-constexpr uid_t nobody = 65534;
+// Whatever a peer of this user does, its connection counts as a launch
+// handed over: contents that are too large, cut short or never come are
+// dropped, and the next launch is served all the same.
+TEST_F(SingleInstanceSocket, EveryPeerOfThisUserIsHandedOver)
+{
+    using namespace std::chrono;
+    constexpr milliseconds deadline { 500 };
+    auto listener = Listener::start(path, inbox.callback(), deadline);
+    ASSERT_TRUE(listener) << listener.error().message;
+
+    const std::string at_limit = encode_message("/w", { std::string(max_message_size - 4, 'a') });
+    ASSERT_EQ(at_limit.size(), max_message_size);
+    enum class Peer {
+        SendsAndCloses, // as hand_over() does
+        ClosesWithoutWriting,
+        WritesAndStaysOpen, // nothing ends the stream but the deadline
+    };
+    struct Case {
+        std::string what;
+        Peer peer;
+        std::string bytes;
+        Message expected;
+    };
+    const Message nothing;
+    size_t received = 0;
+    for (const auto& c : std::vector<Case> {
+             { "a whole message", Peer::SendsAndCloses, encode_message("/w", { "app", "--x" }), { "/w", { "app", "--x" } } },
+             { "exactly at the size limit", Peer::SendsAndCloses, at_limit, decode_message(at_limit) },
+             { "one byte over the limit", Peer::SendsAndCloses, at_limit + "b", nothing },
+             { "four times the limit", Peer::SendsAndCloses, encode_message("/w", { std::string(4 * max_message_size, 'a') }), nothing },
+             { "nothing at all", Peer::ClosesWithoutWriting, "", nothing },
+             { "silent and never closing", Peer::WritesAndStaysOpen, "", nothing },
+             { "half a message, never closing", Peer::WritesAndStaysOpen, "/w\0\0ap"s, nothing },
+         }) {
+        SCOPED_TRACE(c.what);
+        auto connected = steady_clock::now();
+        int held = -1;
+        switch (c.peer) {
+        case Peer::SendsAndCloses:
+            EXPECT_EQ(hand_over(path, c.bytes), HandOver::Sent);
+            break;
+        case Peer::ClosesWithoutWriting:
+            ::close(connect_to(path));
+            break;
+        case Peer::WritesAndStaysOpen:
+            held = connect_to(path);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(::send(held, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.bytes.size()));
+            break;
+        }
+        // The next launch knocks while the peer may still hold the listener.
+        EXPECT_EQ(hand_over(path, encode_message("/next", { "app" })), HandOver::Sent);
+
+        auto first = inbox.wait_for(++received);
+        ASSERT_TRUE(first) << "the peer's connection was not handed over";
+        EXPECT_EQ(*first, c.expected);
+        if (held >= 0) {
+            EXPECT_GE(steady_clock::now() - connected, deadline) << "cut before the deadline";
+            ::close(held);
+        }
+        auto next = inbox.wait_for(++received);
+        ASSERT_TRUE(next) << "the next launch was not served";
+        EXPECT_EQ(*next, (Message { "/next", { "app" } }));
+    }
+}
+
+TEST_F(SingleInstanceSocket, StoppingDoesNotWaitForASilentPeer)
+{
+    using namespace std::chrono;
+    auto listener = Listener::start(path, inbox.callback(), seconds(30));
+    ASSERT_TRUE(listener);
+    int silent = connect_to(path);
+    ASSERT_GE(silent, 0);
+    // Make sure the listener is inside that connection before stopping it.
+    std::this_thread::sleep_for(milliseconds(100));
+
+    auto stopping = steady_clock::now();
+    listener.value().reset();
+    EXPECT_LT(steady_clock::now() - stopping, seconds(10));
+    EXPECT_EQ(inbox.size(), 0u);
+    ::close(silent);
+}
 
 TEST_F(SingleInstanceSocket, SocketOfAnotherUserIsNotTrusted)
 {

@@ -3,7 +3,7 @@
 //
 // Order of use at start-up, before any toolkit is initialised:
 //
-//     auto path = single_instance::socket_path(bundle_id);
+//     auto path = single_instance::socket_path_from_environment(bundle_id);
 //     switch (single_instance::hand_over(path, single_instance::launch_message())) {
 //     case HandOver::Sent:       _exit(0);                       // the first instance has it
 //     case HandOver::NoInstance: listener = Listener::start(path, callback); // may fail: run on without
@@ -13,6 +13,7 @@
 
 #include "platform/result.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,8 +22,24 @@
 
 namespace platform::single_instance {
 
-// "/tmp/" + the identifier with every "." and "-" replaced by "_" + "_si.sock".
-std::string socket_path(std::string_view bundle_id);
+// The socket's file name: the identifier with every "." and "-" replaced by
+// "_", then "_si.sock".
+std::string socket_file_name(std::string_view bundle_id);
+
+// True when `folder` can hold the socket where no other user can reach it:
+// an absolute path to a directory (symbolic links followed) that this user
+// owns, with read, write and search for the owner and no access at all for
+// group and others, as the per-user runtime folder must be.
+bool is_private_runtime_dir(const std::string& folder);
+
+// Where the socket lies: in `runtime_dir` (normally $XDG_RUNTIME_DIR) when it
+// is set, private (above) and short enough for a socket address; otherwise
+// in /tmp, which every user shares, so that hand_over() and the listener
+// check owners there.
+std::string socket_path(std::string_view bundle_id, const char* runtime_dir);
+
+// socket_path() with this process's $XDG_RUNTIME_DIR.
+std::string socket_path_from_environment(std::string_view bundle_id);
 
 struct Message {
     std::string working_folder;
@@ -48,8 +65,15 @@ std::string to_valid_utf8(std::string_view text);
 // determined) and its arguments as the process received them.
 std::string launch_message();
 
-// Messages larger than this are dropped unread by the listener.
+// The listener keeps at most this much of a message. Past it the rest is read
+// and thrown away, and the launch is handed over without its contents.
 inline constexpr size_t max_message_size = 1 << 20;
+
+// How long the listener waits for one connection to reach its end. A launch
+// writes its whole message at once, in well under a millisecond; seconds
+// leave room for a loaded machine, and a peer that never writes or closes
+// delays the launches queued behind it by no more than that.
+inline constexpr std::chrono::milliseconds default_read_deadline { 3000 };
 
 enum class HandOver {
     Sent, // delivered to the first instance: the caller exits with status 0
@@ -66,11 +90,15 @@ using MessageCallback = std::function<void(Message)>;
 
 // Serves the socket on a thread of its own: accepts one connection after
 // another, reads each to its end, decodes it and calls the callback on that
-// thread. Connections from processes of other users are closed unread.
+// thread. Every connection from a process of this user is a launch handed
+// over and gets its callback: one that runs past the size limit, or that
+// has not ended by the read deadline, gets it with an empty message.
+// Connections from processes of other users are closed unread.
 class Listener {
 public:
     // Binds and listens at `path`; fails when binding fails.
-    static Result<std::unique_ptr<Listener>> start(const std::string& path, MessageCallback);
+    static Result<std::unique_ptr<Listener>> start(const std::string& path, MessageCallback,
+        std::chrono::milliseconds read_deadline = default_read_deadline);
 
     // Stops the thread. The socket file stays: the next launch finds it
     // refusing connections and removes it.

@@ -5,9 +5,12 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <system_error>
+#include <thread>
 
 extern char** environ;
 
@@ -45,6 +48,31 @@ std::vector<std::string> open_command(std::string_view url)
 #endif
 }
 
+void log_open_failure(Result<void> outcome)
+{
+    if (!outcome)
+        std::fprintf(stderr, "link opening: %s\n", outcome.error().message.c_str());
+}
+
+SystemOpener::SystemOpener(OpenFinished finished)
+    : m_finished(std::move(finished))
+{
+}
+
+static Result<void> wait_for_exit(pid_t child, const std::string& name)
+{
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return make_error("cannot wait for " + name + ": " + errno_text(errno));
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return {};
+    if (WIFEXITED(status))
+        return make_error(name + " exited with status " + std::to_string(WEXITSTATUS(status)));
+    return make_error(name + " ended abnormally");
+}
+
 Result<void> SystemOpener::open_url(std::string_view url)
 {
     // Any other scheme could name a local file or a program handler; only
@@ -80,19 +108,29 @@ Result<void> SystemOpener::open_url(std::string_view url)
     int error = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (error != 0)
-        return make_error("cannot start " + command[0] + ": " + errno_text(error));
-
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return make_error("cannot wait for " + command[0] + ": " + errno_text(errno));
+    if (error != 0) {
+        auto failure = make_error("cannot start " + command[0] + ": " + errno_text(error));
+        if (m_finished)
+            m_finished(failure);
+        return failure;
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        return {};
-    if (WIFEXITED(status))
-        return make_error(command[0] + " exited with status " + std::to_string(WEXITSTATUS(status)));
-    return make_error(command[0] + " ended abnormally");
+
+    // The waiter owns copies of all it uses, so it may outlive this opener.
+    try {
+        std::thread([child, name = command[0], finished = m_finished] {
+            Result<void> outcome = wait_for_exit(child, name);
+            if (finished)
+                finished(std::move(outcome));
+        }).detach();
+    } catch (const std::system_error&) {
+        // Waiting here would freeze the caller for as long as a browser may
+        // run; the child is left unreaped instead, which costs one process
+        // table entry until this process ends.
+        auto failure = make_error("cannot wait for " + command[0] + ": no thread to wait on");
+        if (m_finished)
+            m_finished(failure);
+    }
+    return {};
 }
 
 } // namespace platform

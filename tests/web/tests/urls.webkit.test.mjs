@@ -1,0 +1,3 @@
+import { define } from '../suites/urls.mjs';
+
+define('webkit');

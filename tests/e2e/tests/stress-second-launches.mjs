@@ -1,10 +1,13 @@
 // Many second launches in a row: each hands over to the first instance and
 // exits 0, the first instance lives on with its one main window, and its open
 // file descriptors do not grow (a descriptor kept per hand-over would show
-// here as hundreds).
+// here as hundreds). Now and then a peer that never writes or closes, and a
+// message far over the size limit, come in between: launches go on exiting
+// 0 behind them, and the app drops the silent ones.
 // timeout: 180
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import net from 'node:net';
 import { assert, assertEqual, env, log, requests, requireApp, sleep, startApp, test, waitFor, waitForWindow, x, MAIN_TITLE } from '../lib/e2e.mjs';
 
 const LAUNCHES = 500;
@@ -12,6 +15,31 @@ const LAUNCHES = 500;
 function openDescriptors(pid)
 {
     return fs.readdirSync(`/proc/${pid}/fd`).length;
+}
+
+function connect()
+{
+    return new Promise((resolve, reject) => {
+        const socket = net.createConnection(env.socketPath, () => resolve(socket));
+        socket.once('error', reject);
+    });
+}
+
+// A peer that connects and then says nothing; `dropped` resolves once the
+// app closes the connection.
+async function silentPeer()
+{
+    const socket = await connect();
+    socket.on('error', () => {});
+    return { dropped: new Promise((resolve) => socket.once('close', resolve)) };
+}
+
+// Sends `size` bytes and waits until the app has read them to the end.
+async function oversizedMessage(size)
+{
+    const socket = await connect();
+    await new Promise((resolve, reject) => socket.end(Buffer.alloc(size, 'a'), (error) => (error ? reject(error) : resolve())));
+    await new Promise((resolve) => socket.once('close', resolve));
 }
 
 function secondLaunch(index)
@@ -38,14 +66,26 @@ await test(`${LAUNCHES} second launches hand over and leak nothing`, async () =>
 
     const started = Date.now();
     const counts = [];
+    const silentDropped = [];
+    let betweenMs = 0; // waiting out the silent peers, left out of the time per launch
     for (let i = 1; i <= LAUNCHES; ++i) {
+        // This launch comes right behind a silent peer, and a message five
+        // times the size limit right behind this launch.
+        const between = i % 100 === 50;
+        if (between)
+            silentDropped.push((await silentPeer()).dropped);
         const result = secondLaunch(i);
+        if (between) {
+            const sendingAt = Date.now();
+            await oversizedMessage(5 * 1024 * 1024);
+            betweenMs += Date.now() - sendingAt;
+        }
         if (result.code !== 0 || result.signal !== null)
             throw new Error(`second launch ${i} ended with ${JSON.stringify(result)}`);
         assert(!first.exit, `the first instance lives after ${i} second launches`);
         if (i % 100 === 0) {
             counts.push(openDescriptors(first.pid));
-            log(`${i} second launches, ${((Date.now() - started) / i).toFixed(1)} ms each; first instance: ${counts.at(-1)} open descriptors`);
+            log(`${i} second launches, ${((Date.now() - started - betweenMs) / i).toFixed(1)} ms each; first instance: ${counts.at(-1)} open descriptors`);
         }
     }
     // Hand-overs are served one after another on the listener; give the
@@ -54,6 +94,8 @@ await test(`${LAUNCHES} second launches hand over and leak nothing`, async () =>
     const after = openDescriptors(first.pid);
     log(`after ${LAUNCHES} second launches: ${after} open descriptors (before: ${before})`);
     assert(after <= before + 2, `open descriptors do not grow: ${before} before, ${after} after (${counts.join(', ')})`);
+    const allDropped = await Promise.race([Promise.all(silentDropped).then(() => true), sleep(15000).then(() => false)]);
+    assert(allDropped, `the app drops all ${silentDropped.length} silent peers`);
     assert(!first.exit, 'the first instance still runs');
     assertEqual(x.windowsTitled(MAIN_TITLE), [main], 'still one main window, the first instance\'s');
     await waitFor('the main window to be shown', () => x.viewable(main), { timeout: 10000 });

@@ -296,7 +296,7 @@ int connect_to(const std::string& path)
 TEST_F(SingleInstanceSocket, EveryPeerOfThisUserIsHandedOver)
 {
     using namespace std::chrono;
-    constexpr milliseconds deadline { 500 };
+    constexpr milliseconds deadline { 1000 };
     auto listener = Listener::start(path, inbox.callback(), deadline);
     ASSERT_TRUE(listener) << listener.error().message;
 

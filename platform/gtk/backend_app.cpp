@@ -165,6 +165,16 @@ platform::Window* BackendApp::window(std::string_view label)
     return on_main_thread([&]() -> platform::Window* { return find_window(label); });
 }
 
+std::vector<std::string> BackendApp::window_labels()
+{
+    return on_main_thread([&] {
+        std::vector<std::string> labels;
+        for (Window* window : live_windows())
+            labels.push_back(window->label());
+        return labels;
+    });
+}
+
 Result<platform::Window*> BackendApp::create_window(WindowSettings settings)
 {
     return on_main_thread([&]() -> Result<platform::Window*> {
@@ -223,6 +233,8 @@ static Monitor monitor_of(GdkMonitor* monitor)
     result.size = { static_cast<uint32_t>(std::max(0, geometry.width * scale)), static_cast<uint32_t>(std::max(0, geometry.height * scale)) };
     result.work_area_position = { work_area.x * scale, work_area.y * scale };
     result.work_area_size = { static_cast<uint32_t>(std::max(0, work_area.width * scale)), static_cast<uint32_t>(std::max(0, work_area.height * scale)) };
+    if (const char* model = gdk_monitor_get_model(monitor))
+        result.name = model;
     return result;
 }
 
@@ -251,6 +263,24 @@ std::vector<Monitor> BackendApp::monitors()
             }
         }
         return monitors;
+    });
+}
+
+Result<PhysicalPosition> BackendApp::cursor_position()
+{
+    return on_main_thread([&]() -> Result<PhysicalPosition> {
+        GdkDisplay* display = gdk_display_get_default();
+        GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+        GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+        if (!pointer)
+            return make_error("no pointer");
+        int x = 0, y = 0;
+        gdk_device_get_position(pointer, nullptr, &x, &y);
+        // GDK counts in logical units of the whole screen, scaled alike.
+        int scale = 1;
+        if (GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y))
+            scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
+        return PhysicalPosition { x * scale, y * scale };
     });
 }
 

@@ -30,9 +30,11 @@ public:
     // platform::Application
     const AppContext& context() const override { return m_parameters.context; }
     platform::Window* window(std::string_view label) override;
+    std::vector<std::string> window_labels() override;
     Result<platform::Window*> create_window(WindowSettings) override;
     Result<std::optional<Monitor>> primary_monitor() override;
     std::vector<Monitor> monitors() override;
+    Result<PhysicalPosition> cursor_position() override;
     Result<std::filesystem::path> app_config_dir() override;
     Result<std::shared_ptr<MenuItem>> create_menu_item(std::string id, std::string label, bool enabled, std::optional<std::string> accelerator) override;
     Result<std::shared_ptr<CheckMenuItem>> create_check_menu_item(std::string id, std::string label, bool enabled, bool checked, std::optional<std::string> accelerator) override;

@@ -2,9 +2,10 @@
 // scheme; each call passes the page-call check before it runs.
 #pragma once
 
+#include "bridge_reply.h"
+
 #include "platform/url.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,12 +17,6 @@ class Window;
 
 // Registers the bridge scheme on the web context as secure and CORS-enabled.
 void register_page_bridge_scheme(BackendApp&);
-
-struct BridgeReply {
-    uint16_t status { 200 };
-    std::string content_type { "application/json" };
-    std::string body;
-};
 
 // One call, on the main thread: `caller_origin` is the calling document's
 // origin as the engine reported it (nothing when it did not, or when it is

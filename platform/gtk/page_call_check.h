@@ -5,8 +5,8 @@
 
 namespace platform::gtk {
 
-// The local-content origin and every component with the commands this
-// backend provides; built once.
+// The local-content origin, and the components and commands that the
+// bridge's command tables provide; built once.
 const PageCallEnvironment& page_call_environment();
 
 } // namespace platform::gtk

@@ -6,6 +6,7 @@
 #include "page_scripts.h"
 #include "schemes.h"
 #include "window_placement.h"
+#include "window_theme.h"
 
 #include <cmath>
 #include <variant>
@@ -559,6 +560,58 @@ Result<bool> Window::is_resizable()
     return on_live_window(*this, [&]() -> Result<bool> { return static_cast<bool>(gtk_window_get_resizable(m_window)); });
 }
 
+Result<bool> Window::is_focused()
+{
+    return on_live_window(*this, [&]() -> Result<bool> { return m_focused; });
+}
+
+Result<bool> Window::is_always_on_top()
+{
+    return on_live_window(*this, [&]() -> Result<bool> {
+        // GDK keeps the state that the window manager reports (a user may
+        // switch it from the window's menu), and the one asked for until a
+        // window manager does. The window is realised when it is made.
+        GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window));
+        return native && (gdk_window_get_state(native) & GDK_WINDOW_STATE_ABOVE);
+    });
+}
+
+Result<bool> Window::is_closable()
+{
+    return on_live_window(*this, [&]() -> Result<bool> { return static_cast<bool>(gtk_window_get_deletable(m_window)); });
+}
+
+Result<bool> Window::is_maximizable()
+{
+    // GTK pins a fixed-size window's size hints, and window managers offer
+    // no maximising for it.
+    return on_live_window(*this, [&]() -> Result<bool> { return static_cast<bool>(gtk_window_get_resizable(m_window)); });
+}
+
+Result<bool> Window::is_minimizable()
+{
+    // GTK 3 has no way to forbid minimising a window.
+    return on_live_window(*this, [&]() -> Result<bool> { return true; });
+}
+
+Result<bool> Window::is_enabled()
+{
+    return on_live_window(*this, [&]() -> Result<bool> { return static_cast<bool>(gtk_widget_get_sensitive(GTK_WIDGET(m_window))); });
+}
+
+Result<std::string> Window::title()
+{
+    return on_live_window(*this, [&]() -> Result<std::string> {
+        const char* title = gtk_window_get_title(m_window);
+        return std::string(title ? title : "");
+    });
+}
+
+Result<Theme> Window::theme()
+{
+    return on_live_window(*this, [&]() -> Result<Theme> { return theme_of(GTK_WIDGET(m_window)); });
+}
+
 Result<void> Window::set_decorations(bool decorated)
 {
     return on_live_window(*this, [&]() -> Result<void> {
@@ -595,6 +648,14 @@ Result<void> Window::maximize()
     });
 }
 
+Result<void> Window::unmaximize()
+{
+    return on_live_window(*this, [&]() -> Result<void> {
+        gtk_window_unmaximize(m_window);
+        return {};
+    });
+}
+
 Result<void> Window::set_fullscreen(bool fullscreen)
 {
     return on_live_window(*this, [&]() -> Result<void> {
@@ -604,14 +665,6 @@ Result<void> Window::set_fullscreen(bool fullscreen)
             gtk_window_unfullscreen(m_window);
         return {};
     });
-}
-
-std::string Window::title() const
-{
-    if (!m_window)
-        return {};
-    const char* title = gtk_window_get_title(m_window);
-    return title ? title : "";
 }
 
 } // namespace platform::gtk

@@ -43,11 +43,20 @@ public:
     Result<bool> is_decorated() override;
     Result<bool> is_fullscreen() override;
     Result<bool> is_resizable() override;
+    Result<bool> is_focused() override;
+    Result<bool> is_always_on_top() override;
+    Result<bool> is_closable() override;
+    Result<bool> is_maximizable() override;
+    Result<bool> is_minimizable() override;
+    Result<bool> is_enabled() override;
+    Result<std::string> title() override;
+    Result<Theme> theme() override;
 
     Result<void> set_decorations(bool) override;
     Result<void> set_position(PhysicalPosition) override;
     Result<void> set_size(PhysicalSize) override;
     Result<void> maximize() override;
+    Result<void> unmaximize() override;
     Result<void> set_fullscreen(bool) override;
 
     // Main thread only.
@@ -57,8 +66,6 @@ public:
     // The origin of the page the window was created with: scheme "://" host
     // [":" port]. Local content answers carry it as the allowed origin.
     const std::string& first_page_origin() const { return m_first_page_origin; }
-    std::string title() const;
-    bool is_focused() const { return m_focused; }
 
 private:
     Window(BackendApp&, std::string label);

@@ -153,6 +153,11 @@ Result<void> FakeWindow::maximize()
     FAKE_WINDOW_OPERATION("maximize", { }, m_maximized = true)
 }
 
+Result<void> FakeWindow::unmaximize()
+{
+    FAKE_WINDOW_OPERATION("unmaximize", { }, m_maximized = false)
+}
+
 Result<void> FakeWindow::set_fullscreen(bool fullscreen)
 {
     FAKE_WINDOW_OPERATION("set_fullscreen", fullscreen ? "true" : "false", m_fullscreen = fullscreen)
@@ -218,6 +223,46 @@ Result<bool> FakeWindow::is_fullscreen()
 Result<bool> FakeWindow::is_resizable()
 {
     FAKE_WINDOW_QUERY("is_resizable", m_settings.resizable)
+}
+
+Result<bool> FakeWindow::is_focused()
+{
+    FAKE_WINDOW_QUERY("is_focused", m_focused)
+}
+
+Result<bool> FakeWindow::is_always_on_top()
+{
+    FAKE_WINDOW_QUERY("is_always_on_top", m_settings.always_on_top)
+}
+
+Result<bool> FakeWindow::is_closable()
+{
+    FAKE_WINDOW_QUERY("is_closable", true)
+}
+
+Result<bool> FakeWindow::is_maximizable()
+{
+    FAKE_WINDOW_QUERY("is_maximizable", m_settings.resizable)
+}
+
+Result<bool> FakeWindow::is_minimizable()
+{
+    FAKE_WINDOW_QUERY("is_minimizable", true)
+}
+
+Result<bool> FakeWindow::is_enabled()
+{
+    FAKE_WINDOW_QUERY("is_enabled", true)
+}
+
+Result<std::string> FakeWindow::title()
+{
+    FAKE_WINDOW_QUERY("title", m_settings.title)
+}
+
+Result<Theme> FakeWindow::theme()
+{
+    FAKE_WINDOW_QUERY("theme", m_theme)
 }
 
 #undef FAKE_WINDOW_QUERY
@@ -302,6 +347,15 @@ Window* FakeApplication::window(std::string_view label)
     return fake_window(label);
 }
 
+std::vector<std::string> FakeApplication::window_labels()
+{
+    m_recorder->record("window_labels");
+    std::vector<std::string> labels;
+    for (auto& window : m_windows)
+        labels.push_back(window->label());
+    return labels;
+}
+
 Result<Window*> FakeApplication::create_window(WindowSettings settings)
 {
     if (auto failure = m_recorder->record("create_window", settings.label))
@@ -323,6 +377,13 @@ std::vector<Monitor> FakeApplication::monitors()
 {
     m_recorder->record("monitors");
     return m_monitors;
+}
+
+Result<PhysicalPosition> FakeApplication::cursor_position()
+{
+    if (auto failure = m_recorder->record("cursor_position"))
+        return *failure;
+    return m_cursor_position;
 }
 
 Result<std::filesystem::path> FakeApplication::app_config_dir()

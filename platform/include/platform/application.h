@@ -22,6 +22,7 @@ struct Monitor {
     double scale_factor { 1 };
     PhysicalPosition work_area_position;
     PhysicalSize work_area_size;
+    std::string name; // as the display names it; empty when it does not
 };
 
 // Menus ------------------------------------------------------------------
@@ -115,11 +116,15 @@ public:
 
     // nullptr when no window has that label.
     virtual Window* window(std::string_view label) = 0;
+    // The labels of the windows that are alive, in order of creation.
+    virtual std::vector<std::string> window_labels() = 0;
     virtual Result<Window*> create_window(WindowSettings) = 0;
 
     // The primary display, or nothing when there is none.
     virtual Result<std::optional<Monitor>> primary_monitor() = 0;
     virtual std::vector<Monitor> monitors() = 0;
+    // Where the pointer is, in physical pixels of the whole screen.
+    virtual Result<PhysicalPosition> cursor_position() = 0;
 
     // The per-application configuration folder, resolved anew at each call.
     virtual Result<std::filesystem::path> app_config_dir() = 0;

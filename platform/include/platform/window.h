@@ -109,6 +109,8 @@ private:
 
 using WindowEventListener = std::function<void(const WindowEvent&)>;
 
+enum class Theme { Light, Dark };
+
 // Every operation may be called from any thread; the platform carries it out
 // on the main thread. Positions and sizes are in physical pixels: outer ones
 // include the frame the window manager draws, inner ones are the content
@@ -139,12 +141,26 @@ public:
     virtual Result<bool> is_decorated() = 0;
     virtual Result<bool> is_fullscreen() = 0;
     virtual Result<bool> is_resizable() = 0;
+    // What pages may ask of a window beyond what the application needs; a
+    // backend that cannot tell answers an error.
+    virtual Result<bool> is_focused() { return unsupported(); }
+    virtual Result<bool> is_always_on_top() { return unsupported(); }
+    virtual Result<bool> is_closable() { return unsupported(); }
+    virtual Result<bool> is_maximizable() { return unsupported(); }
+    virtual Result<bool> is_minimizable() { return unsupported(); }
+    virtual Result<bool> is_enabled() { return unsupported(); } // takes input
+    virtual Result<std::string> title() { return unsupported(); }
+    virtual Result<Theme> theme() { return unsupported(); }
 
     virtual Result<void> set_decorations(bool) = 0;
     virtual Result<void> set_position(PhysicalPosition) = 0;
     virtual Result<void> set_size(PhysicalSize) = 0;
     virtual Result<void> maximize() = 0;
+    virtual Result<void> unmaximize() { return unsupported(); }
     virtual Result<void> set_fullscreen(bool) = 0;
+
+protected:
+    Error unsupported() const { return make_error("not supported for window " + label()); }
 };
 
 } // namespace platform

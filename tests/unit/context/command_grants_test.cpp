@@ -120,9 +120,10 @@ TEST(CommandGrants, DenialsAndScopesAreEmpty)
     EXPECT_FALSE(tables().app_commands_gated);
 }
 
-// The platform as the page bridge describes it: every command of the
-// catalogue's groups, except the two window queries that a desktop window
-// component does not have.
+// A platform that provides every command of the catalogue's groups except the
+// two window queries that no desktop window component has, so that the walk
+// shows the grant check's own decisions. What the GTK bridge really serves is
+// held against the table in the bridge's own tests.
 platform::PageCallEnvironment desktop_environment()
 {
     platform::PageCallEnvironment environment;

@@ -68,6 +68,28 @@ async function main() {
     await settle('click_through', invoke('plugin:window|set_ignore_cursor_events', { value: true, label: 'second' }));
     await settle('bad_value', invoke('plugin:window|set_ignore_cursor_events', {}));
     await settle('missing_window', invoke('plugin:window|show', { label: 'nope' }));
+    await settle('bundle_type', invoke('plugin:app|bundle_type'));
+    await settle('multiple_windows', invoke('plugin:app|supports_multiple_windows'));
+    await settle('missing_component', invoke('plugin:event|emit', { event: 'x' }));
+    await settle('title', invoke('plugin:window|title'));
+    await settle('theme', invoke('plugin:window|theme'));
+    await settle('main_on_top', invoke('plugin:window|is_always_on_top'));
+    await settle('second_on_top', invoke('plugin:window|is_always_on_top', { label: 'second' }));
+    await settle('main_maximizable', invoke('plugin:window|is_maximizable'));
+    await settle('second_maximizable', invoke('plugin:window|is_maximizable', { label: 'second' }));
+    await settle('closable', invoke('plugin:window|is_closable'));
+    await settle('minimizable', invoke('plugin:window|is_minimizable'));
+    await settle('enabled', invoke('plugin:window|is_enabled'));
+    await settle('focused', invoke('plugin:window|is_focused'));
+    await settle('scale', invoke('plugin:window|scale_factor'));
+    await settle('second_position', invoke('plugin:window|outer_position', { label: 'second' }));
+    await settle('monitors', invoke('plugin:window|available_monitors'));
+    await settle('primary', invoke('plugin:window|primary_monitor'));
+    await settle('current', invoke('plugin:window|current_monitor'));
+    await settle('at_origin', invoke('plugin:window|monitor_from_point', { x: 0, y: 0 }));
+    await settle('far_away', invoke('plugin:window|monitor_from_point', { x: -100000, y: -100000 }));
+    await settle('cursor', invoke('plugin:window|cursor_position'));
+    await settle('toggle_fixed', invoke('plugin:window|internal_toggle_maximize', { label: 'second' }));
     // The link-opening facility's click rules: which clicks it takes (it
     // prevents their default action) and which it leaves alone. This
     // listener runs after the platform's, on the same target and phase.
@@ -309,7 +331,12 @@ int main(int argc, char** argv)
     // Local pages of "main" may call these; nothing else is granted.
     for (const char* command : { "plugin:app|name", "plugin:app|version", "plugin:app|identifier", "plugin:nothing|x",
              "plugin:window|inner_size", "plugin:window|get_all_windows", "plugin:window|set_ignore_cursor_events",
-             "plugin:window|show", "plugin:window|activity_name", "plugin:opener|open_url" }) {
+             "plugin:window|show", "plugin:window|activity_name", "plugin:opener|open_url", "plugin:app|bundle_type",
+             "plugin:app|supports_multiple_windows", "plugin:event|emit", "plugin:window|title", "plugin:window|theme",
+             "plugin:window|is_always_on_top", "plugin:window|is_maximizable", "plugin:window|is_closable", "plugin:window|is_minimizable",
+             "plugin:window|is_enabled", "plugin:window|is_focused", "plugin:window|scale_factor", "plugin:window|outer_position",
+             "plugin:window|available_monitors", "plugin:window|primary_monitor", "plugin:window|current_monitor",
+             "plugin:window|monitor_from_point", "plugin:window|cursor_position", "plugin:window|internal_toggle_maximize" }) {
         context.access_control.command_grants[command].push_back(CommandGrant { LocalOrigin {}, { GlobPattern { "main" } }, {}, std::nullopt });
     }
 
@@ -419,6 +446,28 @@ int main(int argc, char** argv)
         check(field(report, "click_through") == "ok:null", "click-through of another window by label");
         check(field(report, "bad_value").starts_with("err:invalid args `value`"), "set_ignore_cursor_events needs its value");
         check(field(report, "missing_window") == "err:window not found", "a label naming no window is refused");
+        check(field(report, "bundle_type") == "ok:null", "plugin:app|bundle_type: no bundle format");
+        check(field(report, "multiple_windows") == "ok:true", "plugin:app|supports_multiple_windows");
+        check(field(report, "missing_component") == "err:plugin event not found", "a granted command of a component the platform lacks");
+        check(field(report, "title") == "ok:\"Smoke main\"", "plugin:window|title answers the calling window's title");
+        check(field(report, "theme") == "ok:\"light\"" || field(report, "theme") == "ok:\"dark\"", "plugin:window|theme");
+        check(field(report, "main_on_top") == "ok:false", "the main window is not kept above others");
+        check(field(report, "second_on_top") == "ok:true", "the second window is kept above others");
+        check(field(report, "main_maximizable") == "ok:true", "a resizable window can be maximised");
+        check(field(report, "second_maximizable") == "ok:false", "a fixed-size window cannot be maximised");
+        for (const char* name : { "closable", "minimizable", "enabled" })
+            check(field(report, name) == "ok:true", std::string("plugin:window|is_") + name);
+        check(field(report, "focused") == "ok:true" || field(report, "focused") == "ok:false", "plugin:window|is_focused answers a boolean");
+        check(field(report, "scale") == "ok:1", "plugin:window|scale_factor");
+        check(field(report, "second_position") == "ok:{\"x\":20,\"y\":20}", "plugin:window|outer_position of another window by label");
+        check(field(report, "monitors").starts_with("ok:[{") && field(report, "monitors").find("\"workArea\"") != std::string::npos,
+            "plugin:window|available_monitors lists the displays");
+        check(field(report, "primary").starts_with("ok:{\"name\":"), "plugin:window|primary_monitor");
+        check(field(report, "current") == field(report, "primary"), "the main window is on the primary display");
+        check(field(report, "at_origin") == field(report, "primary"), "the display at 0,0 is the primary one");
+        check(field(report, "far_away") == "ok:null", "no display far away");
+        check(field(report, "cursor").starts_with("ok:{\"x\":"), "plugin:window|cursor_position");
+        check(field(report, "toggle_fixed") == "ok:null", "the maximise toggle leaves a fixed-size window alone");
         check(field(report, "window_open") == "true", "window.open makes no window");
         check(field(report, "opener_clicks") == "as expected", "the link-opening facility takes exactly the clicks it should");
         check(field(report, "opaque_frame") == "err:Command plugin:app|name not allowed by ACL", "a sub-frame of an opaque origin is refused");

@@ -54,6 +54,7 @@ public:
     size_t listener_count() const { return m_listeners.size(); }
 
     void set_minimized(bool minimized) { m_minimized = minimized; }
+    void set_theme(Theme theme) { m_theme = theme; }
     // Passes an event to every listener, as the platform would.
     void dispatch(const WindowEvent&);
     // Asks the window's navigation handler, as the web view would. A window
@@ -82,11 +83,20 @@ public:
     Result<bool> is_decorated() override;
     Result<bool> is_fullscreen() override;
     Result<bool> is_resizable() override;
+    Result<bool> is_focused() override;
+    Result<bool> is_always_on_top() override;
+    Result<bool> is_closable() override;
+    Result<bool> is_maximizable() override;
+    Result<bool> is_minimizable() override;
+    Result<bool> is_enabled() override;
+    Result<std::string> title() override;
+    Result<Theme> theme() override;
 
     Result<void> set_decorations(bool) override;
     Result<void> set_position(PhysicalPosition) override;
     Result<void> set_size(PhysicalSize) override;
     Result<void> maximize() override;
+    Result<void> unmaximize() override;
     Result<void> set_fullscreen(bool) override;
 
 private:
@@ -105,6 +115,7 @@ private:
     bool m_fullscreen { false };
     bool m_decorated { true };
     bool m_ignore_cursor_events { false };
+    Theme m_theme { Theme::Light };
 };
 
 class FakeMenuItem : public MenuItem {
@@ -229,6 +240,7 @@ public:
 
     void set_primary_monitor(std::optional<Monitor> monitor) { m_primary_monitor = std::move(monitor); }
     void set_monitors(std::vector<Monitor> monitors) { m_monitors = std::move(monitors); }
+    void set_cursor_position(PhysicalPosition position) { m_cursor_position = position; }
     void set_app_config_dir(std::filesystem::path dir) { m_app_config_dir = std::move(dir); }
 
     // Items in order of creation; check items by id.
@@ -246,12 +258,16 @@ public:
 
     // Recorded as "window <label>".
     Window* window(std::string_view label) override;
+    // Recorded as "window_labels": the labels of every window made.
+    std::vector<std::string> window_labels() override;
     // Recorded as "create_window <label>"; a failure makes no window.
     Result<Window*> create_window(WindowSettings) override;
 
     // Recorded as "primary_monitor" and "monitors".
     Result<std::optional<Monitor>> primary_monitor() override;
     std::vector<Monitor> monitors() override;
+    // Recorded as "cursor_position".
+    Result<PhysicalPosition> cursor_position() override;
 
     // Recorded as "app_config_dir".
     Result<std::filesystem::path> app_config_dir() override;
@@ -277,6 +293,7 @@ private:
     std::vector<std::unique_ptr<FakeWindow>> m_windows;
     std::optional<Monitor> m_primary_monitor;
     std::vector<Monitor> m_monitors;
+    PhysicalPosition m_cursor_position;
     std::filesystem::path m_app_config_dir;
     std::vector<std::shared_ptr<MenuItem>> m_menu_items;
     std::vector<std::shared_ptr<FakeMenu>> m_menus;

@@ -188,9 +188,13 @@ public:
         }
 
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        // The id names the icon in its events only. The icon's window keeps
+        // the program's own class, like every other window of the app:
+        // gtk_status_icon_set_name() would re-create the window that
+        // gtk_status_icon_new() has already docked, and GTK carries the old
+        // window's pending configure request over to the new one, which then
+        // thaws its updates once more than it froze them (a Gdk-CRITICAL).
         m_icon = gtk_status_icon_new();
-        if (!m_settings.id.empty())
-            gtk_status_icon_set_name(m_icon, m_settings.id.c_str());
         if (!m_settings.tooltip.empty())
             gtk_status_icon_set_tooltip_text(m_icon, m_settings.tooltip.c_str());
         if (image) {

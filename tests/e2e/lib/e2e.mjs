@@ -56,6 +56,8 @@ export function log(...parts)
 
 const startedAt = Date.now();
 const apps = new Set();
+// Every app started so far: a test fails on a toolkit critical in any of their logs.
+const launched = [];
 
 // Runs one test body. A file may hold several tests, run one after another;
 // the process then exits with 1 if any failed, 77 if all were skipped, else 0.
@@ -69,8 +71,11 @@ export async function test(name, body)
         process.exit(1);
     }
     ++running;
+    const firstLaunch = launched.length;
     try {
         await body();
+        await stopApps();
+        assertNoCriticals(launched.slice(firstLaunch));
         log(`PASS: ${name}`);
         outcomes.push('pass');
     } catch (error) {
@@ -83,8 +88,7 @@ export async function test(name, body)
             outcomes.push('fail');
         }
     } finally {
-        for (const app of apps)
-            await app.kill().catch(() => {});
+        await stopApps();
         --running;
     }
     // Exit once no further test of this file has started.
@@ -191,6 +195,31 @@ export function xdgOpenCalls()
 
 // The app -------------------------------------------------------------------
 
+async function stopApps()
+{
+    for (const app of apps)
+        await app.kill().catch(() => {});
+}
+
+// GLib reports a misuse of the toolkit as "<domain>-CRITICAL **" (Gdk-,
+// Gtk-, GLib-GObject-...). The app runs with them fatal, and its web
+// processes write to the same log, so each one is seen there.
+function assertNoCriticals(started)
+{
+    for (const app of started) {
+        const critical = app.output().split('\n').find((line) => /-CRITICAL \*\*/.test(line));
+        if (critical)
+            throw new Error(`${app.label} logged a toolkit critical: ${critical.trim()}`);
+    }
+}
+
+// The app's environment: a toolkit critical ends it at once, as the bug it is.
+export function appEnvironment()
+{
+    const debug = process.env.G_DEBUG ? `${process.env.G_DEBUG},fatal-criticals` : 'fatal-criticals';
+    return { ...process.env, G_DEBUG: debug };
+}
+
 let launches = 0;
 
 // Starts vornik with `args`. The returned handle tells when it exits.
@@ -198,7 +227,7 @@ export function startApp(args = [], { name } = {})
 {
     const label = name || `vornik-${++launches}`;
     const out = fs.openSync(path.join(env.work, `${label}.log`), 'a');
-    const child = spawn(env.binary, args, { stdio: ['ignore', out, out], detached: true });
+    const child = spawn(env.binary, args, { stdio: ['ignore', out, out], detached: true, env: appEnvironment() });
     fs.closeSync(out);
     const app = {
         label,
@@ -243,6 +272,7 @@ export function startApp(args = [], { name } = {})
         return result;
     };
     apps.add(app);
+    launched.push(app);
     log(`started ${label} (pid ${child.pid}): ${[env.binary, ...args].join(' ')}`);
     return app;
 }

@@ -8,7 +8,7 @@
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
-import { assert, assertEqual, env, log, requests, requireApp, sleep, startApp, test, waitFor, waitForWindow, x, MAIN_TITLE } from '../lib/e2e.mjs';
+import { appEnvironment, assert, assertEqual, env, log, requests, requireApp, sleep, startApp, test, waitFor, waitForWindow, x, MAIN_TITLE } from '../lib/e2e.mjs';
 
 const LAUNCHES = 500;
 
@@ -44,7 +44,7 @@ async function oversizedMessage(size)
 
 function secondLaunch(index)
 {
-    const result = spawnSync(env.binary, [`--launch=${index}`], { stdio: 'ignore', timeout: 15000 });
+    const result = spawnSync(env.binary, [`--launch=${index}`], { stdio: 'ignore', timeout: 15000, env: appEnvironment() });
     if (result.error)
         throw new Error(`second launch ${index}: ${result.error.message}`);
     return { code: result.status, signal: result.signal };

@@ -10,6 +10,15 @@ import { assert, assertEqual, chooseTrayMenuEntry, env, flagPath, log, requests,
 const MENU = { open: 0, tumo: 1, auto: 2, quit: -1 };
 const autostartEntry = path.join(process.env.XDG_CONFIG_HOME, 'autostart', 'Vornik.desktop');
 
+// The companion page that the start-up itself loads. A menu choice is answered
+// by a later request, so a test waits for this one before it looks for that:
+// the start-up's request may still be on its way when the tray is ready.
+function companionPageOfStart(app)
+{
+    return waitFor('the companion page of the start-up',
+        () => requests({ host: env.homeHost, pathname: '/buddy-float', since: app.startedAt })[0], { timeout: 15000 });
+}
+
 await test('tray icon and menu', async () => {
     requireApp();
     const panel = await startTrayer();
@@ -38,14 +47,16 @@ await test('tray icon and menu', async () => {
     await waitFor('the open item to show the main window', () => x.viewable(main), { timeout: 10000 });
 
     // The companion item: off, then on again.
-    let since = Date.now();
+    const atStart = await companionPageOfStart(app);
+    assertEqual(atStart.url.search, '', 'the companion starts switched on');
+    let since = atStart.t + 1;
     await chooseTrayMenuEntry(icon, MENU.tumo);
     await waitFor('the companion to switch off', () => fs.existsSync(flagPath('tumo-off')), { timeout: 10000 });
     assertEqual(fs.readFileSync(flagPath('tumo-off'), 'utf8'), '1', 'the tumo-off flag holds "1"');
     const off = await waitFor('the companion page with ?off=1',
         () => requests({ host: env.homeHost, pathname: '/buddy-float', since })[0], { timeout: 15000 });
     assertEqual(off.url.search, '?off=1', 'the switched-off companion page');
-    since = Date.now();
+    since = off.t + 1;
     await chooseTrayMenuEntry(icon, MENU.tumo);
     await waitFor('the companion to switch on', () => !fs.existsSync(flagPath('tumo-off')), { timeout: 10000 });
     const on = await waitFor('the companion page again',
@@ -70,9 +81,11 @@ await test('with the companion switched off at start, its item starts unchecked'
     const app = startApp([], { name: 'off-at-start' });
     await waitForWindow('فورنيك');
     const icon = await waitForTrayIcon(panel);
+    const atStart = await companionPageOfStart(app);
+    assertEqual(atStart.url.search, '?off=1', 'the companion starts switched off');
 
     // An unchecked item becomes checked when chosen: the companion switches on.
-    const since = Date.now();
+    const since = atStart.t + 1;
     await chooseTrayMenuEntry(icon, MENU.tumo);
     await waitFor('the companion to switch on', () => !fs.existsSync(flagPath('tumo-off')), { timeout: 10000 });
     const on = await waitFor('the companion page without ?off=1',

@@ -432,7 +432,8 @@ export async function waitForTrayIcon(panel)
     }, { timeout: 20000 });
 }
 
-function popupMenus()
+// The popup menus on screen now (the tray menu, when it is open).
+export function popupMenus()
 {
     const shown = run('xdotool', ['search', '--onlyvisible', '--maxdepth', '1', '--name', ''], { allowFailure: true });
     return shown.stdout.split('\n').filter(Boolean).map((id) => ({ id }))

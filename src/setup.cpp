@@ -75,8 +75,11 @@ platform::LogicalPosition companion_position(platform::Application& app)
     if (!(scale > 0) || !std::isfinite(scale))
         return BUDDY_FALLBACK_POSITION;
 
-    double x = display.size.width / scale + (-BUDDY_WINDOW_SIZE.width) + (-BUDDY_MARGIN_RIGHT);
-    double y = display.size.height / scale + (-BUDDY_WINDOW_SIZE.height) + (-BUDDY_MARGIN_BOTTOM);
+    // Window positions are global to the whole screen. The primary display
+    // is not always at (0, 0) (X11 puts it anywhere in the screen), so its
+    // origin counts, or the companion would land on another display.
+    double x = display.position.x / scale + display.size.width / scale + (-BUDDY_WINDOW_SIZE.width) + (-BUDDY_MARGIN_RIGHT);
+    double y = display.position.y / scale + display.size.height / scale + (-BUDDY_WINDOW_SIZE.height) + (-BUDDY_MARGIN_BOTTOM);
     return { x, y };
 }
 

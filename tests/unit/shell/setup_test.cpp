@@ -236,13 +236,13 @@ TEST(CompanionPosition, NearTheBottomRightCornerOfThePrimaryDisplay)
         std::optional<std::string> failure;
         double x, y;
     };
-    auto display = [](uint32_t width, uint32_t height, double scale) {
+    auto display = [](uint32_t width, uint32_t height, double scale, int32_t origin_x = 0, int32_t origin_y = 0) {
         platform::Monitor monitor;
         monitor.size = { width, height };
         monitor.scale_factor = scale;
-        // Neither the origin nor the work area plays a part.
-        monitor.position = { 100, 50 };
-        monitor.work_area_position = { 100, 75 };
+        monitor.position = { origin_x, origin_y };
+        // The work area plays no part: the companion may overlap a panel.
+        monitor.work_area_position = { origin_x + 100, origin_y + 75 };
         monitor.work_area_size = { width / 2, height / 2 };
         return monitor;
     };
@@ -250,8 +250,13 @@ TEST(CompanionPosition, NearTheBottomRightCornerOfThePrimaryDisplay)
              { display(2880, 1800, 2), std::nullopt, 1136, 376 },
              { display(1920, 1080, 1), std::nullopt, 1616, 556 },
              { display(2560, 1440, 1.5), std::nullopt, 2560 / 1.5 - 304, 1440 / 1.5 - 524 },
+             // The primary display right of another one, lower down at scale
+             // 2, and left of the screen's origin (origins in physical pixels).
+             { display(1920, 1080, 1, 1920, 0), std::nullopt, 1920 + 1616, 556 },
+             { display(2880, 1800, 2, 2560, 360), std::nullopt, 1280 + 1136, 180 + 376 },
+             { display(1920, 1080, 1, -1920, 200), std::nullopt, -1920 + 1616, 200 + 556 },
              { std::nullopt, std::nullopt, 40, 40 },
-             { display(1920, 1080, 1), "display server gone", 40, 40 },
+             { display(1920, 1080, 1, 1920, 0), "display server gone", 40, 40 },
              { display(1920, 1080, 0), std::nullopt, 40, 40 },
          }) {
         platform::testing::FakeApplication app;

@@ -2,8 +2,10 @@
 
 #include "atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -114,6 +116,175 @@ std::string xdg_autostart_entry(std::string_view name, const std::vector<std::st
                                  "Exec="
         + exec + "\n"
                  "X-GNOME-Autostart-enabled=true\n";
+}
+
+// A string value with the escapes of the desktop entry format undone.
+static std::string desktop_value(std::string_view text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out.push_back(text[i]);
+            continue;
+        }
+        switch (char next = text[++i]) {
+        case 's':
+            out.push_back(' ');
+            break;
+        case 'n':
+            out.push_back('\n');
+            break;
+        case 't':
+            out.push_back('\t');
+            break;
+        case 'r':
+            out.push_back('\r');
+            break;
+        default:
+            out.push_back(next);
+        }
+    }
+    return out;
+}
+
+// The items of a list value: separated by ";", where "\;" is a literal one.
+static std::vector<std::string> desktop_list(std::string_view text)
+{
+    std::vector<std::string> items;
+    std::string raw;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            raw.push_back(text[i]);
+            raw.push_back(text[++i]);
+        } else if (text[i] == ';') {
+            items.push_back(desktop_value(raw));
+            raw.clear();
+        } else {
+            raw.push_back(text[i]);
+        }
+    }
+    if (!raw.empty())
+        items.push_back(desktop_value(raw));
+    return items;
+}
+
+static std::string_view trim(std::string_view text)
+{
+    constexpr std::string_view blanks = " \t\r";
+    size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// The unlocalised keys of the [Desktop Entry] group, the last of repeated
+// ones winning; nothing when the text is not a desktop entry that a session
+// could read (its first group is another, or a line is neither a comment, a
+// group header nor a key and value).
+static std::optional<std::map<std::string, std::string, std::less<>>> desktop_entry_keys(std::string_view content)
+{
+    std::map<std::string, std::string, std::less<>> keys;
+    std::optional<bool> in_entry_group;
+    while (!content.empty()) {
+        size_t end = content.find('\n');
+        std::string_view line = trim(content.substr(0, end));
+        content = end == std::string_view::npos ? std::string_view() : content.substr(end + 1);
+        if (line.empty() || line.front() == '#')
+            continue;
+        if (line.front() == '[') {
+            if (line.back() != ']')
+                return std::nullopt;
+            bool entry_group = line == "[Desktop Entry]";
+            if (!in_entry_group && !entry_group)
+                return std::nullopt;
+            in_entry_group = entry_group;
+            continue;
+        }
+        size_t equals = line.find('=');
+        if (equals == std::string_view::npos || !in_entry_group)
+            return std::nullopt;
+        if (*in_entry_group)
+            keys[std::string(trim(line.substr(0, equals)))] = std::string(trim(line.substr(equals + 1)));
+    }
+    if (!in_entry_group)
+        return std::nullopt;
+    return keys;
+}
+
+static std::optional<bool> desktop_boolean(const std::map<std::string, std::string, std::less<>>& keys, std::string_view key)
+{
+    auto found = keys.find(key);
+    if (found == keys.end())
+        return std::nullopt;
+    if (found->second == "true" || found->second == "1")
+        return true;
+    if (found->second == "false" || found->second == "0")
+        return false;
+    return std::nullopt;
+}
+
+// OnlyShowIn and NotShowIn against the session's desktop names, taken in the
+// session's order: the first one that either list names decides.
+static bool shown_in_desktops(const std::map<std::string, std::string, std::less<>>& keys, std::string_view current_desktops)
+{
+    auto only = keys.find("OnlyShowIn");
+    auto not_in = keys.find("NotShowIn");
+    std::vector<std::string> only_list = only != keys.end() ? desktop_list(only->second) : std::vector<std::string>();
+    std::vector<std::string> not_list = not_in != keys.end() ? desktop_list(not_in->second) : std::vector<std::string>();
+    auto names = [](const std::vector<std::string>& list, std::string_view name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    while (!current_desktops.empty()) {
+        size_t colon = current_desktops.find(':');
+        std::string_view desktop = current_desktops.substr(0, colon);
+        current_desktops = colon == std::string_view::npos ? std::string_view() : current_desktops.substr(colon + 1);
+        if (desktop.empty())
+            continue;
+        if (names(only_list, desktop))
+            return true;
+        if (names(not_list, desktop))
+            return false;
+    }
+    return only == keys.end();
+}
+
+bool xdg_autostart_entry_is_on(std::string_view content, std::string_view current_desktops, const std::function<bool(std::string_view)>& program_exists)
+{
+    auto keys = desktop_entry_keys(content);
+    if (!keys)
+        return false;
+    if (desktop_boolean(*keys, "Hidden").value_or(false))
+        return false;
+    if (!desktop_boolean(*keys, "X-GNOME-Autostart-enabled").value_or(true))
+        return false;
+    if (!shown_in_desktops(*keys, current_desktops))
+        return false;
+    if (auto try_exec = keys->find("TryExec"); try_exec != keys->end() && !program_exists(desktop_value(try_exec->second)))
+        return false;
+    return true;
+}
+
+bool program_exists(std::string_view program)
+{
+    auto runnable = [](const std::filesystem::path& file) {
+        std::error_code error;
+        return !std::filesystem::is_directory(file, error) && ::access(file.c_str(), X_OK) == 0;
+    };
+    if (program.empty())
+        return false;
+    if (program.find('/') != std::string_view::npos)
+        return runnable(std::filesystem::path(program));
+    const char* search = std::getenv("PATH");
+    std::string_view folders = search ? search : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        size_t colon = folders.find(':');
+        std::string_view folder = folders.substr(0, colon);
+        if (runnable(std::filesystem::path(folder.empty() ? "." : folder) / program))
+            return true;
+        if (colon == std::string_view::npos)
+            return false;
+        folders = folders.substr(colon + 1);
+    }
 }
 
 std::optional<std::filesystem::path> home_folder()
@@ -292,7 +463,22 @@ Result<void> XdgAutostart::disable()
 
 Result<bool> XdgAutostart::is_enabled()
 {
-    return entry_exists(file());
+    auto path = file();
+    if (!path)
+        return path.error();
+    auto exists = entry_exists(path.value());
+    if (!exists || !exists.value())
+        return exists;
+    // A folder or a pipe in the entry's place is no entry a session reads
+    // (and a pipe would block the reader).
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path.value(), error))
+        return false;
+    auto content = read_small_file(path.value(), 1 << 20);
+    if (!content)
+        return content.error();
+    const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
+    return xdg_autostart_entry_is_on(content.value(), desktops ? desktops : "", program_exists);
 }
 
 std::unique_ptr<Autostart> make_system_autostart(std::string name, std::vector<std::string> arguments)

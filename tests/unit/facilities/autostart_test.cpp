@@ -62,6 +62,71 @@ TEST(XdgAutostartEntry, QuotesExecArguments)
         EXPECT_EQ(desktop_exec_argument(c.argument), c.written) << c.argument;
 }
 
+TEST(XdgAutostartEntry, IsOnUnlessTheDesktopSwitchedItOff)
+{
+    const std::string entry = xdg_autostart_entry("Vornik", { "/opt/vornik/vornik", "--hidden" });
+    struct Case {
+        std::string content;
+        std::string desktops;
+        bool on;
+    };
+    for (const auto& c : std::vector<Case> {
+             { entry, "", true },
+             { entry, "GNOME", true },
+             // The switches that desktops' settings write.
+             { entry + "Hidden=true\n", "", false },
+             { entry + "Hidden = true\n", "", false },
+             { entry + "Hidden=1\n", "", false },
+             { entry + "Hidden=false\n", "", true },
+             { entry + "Hidden=yes\n", "", true }, // not a boolean: ignored
+             { entry + "Hidden[de]=true\n", "", true }, // localised keys are other keys
+             { "[Desktop Entry]\nHidden=true\nType=Application\nExec=/opt/vornik/vornik --hidden\n", "", false },
+             { "[Desktop Entry]\nX-GNOME-Autostart-enabled=true\nX-GNOME-Autostart-enabled=false\nExec=x\n", "", false }, // the last wins
+             { "[Desktop Entry]\nX-GNOME-Autostart-enabled=false\nX-GNOME-Autostart-enabled=true\nExec=x\n", "", true },
+             { "[Desktop Entry]\nExec=x\nX-GNOME-Autostart-enabled=0\n", "", false },
+             // Keys of other groups are not the entry's.
+             { entry + "[Desktop Action hide]\nHidden=true\n", "", true },
+             { entry + "# Hidden=true\n", "", true },
+             // Only in, and not in, this session's desktops (first match decides).
+             { entry + "OnlyShowIn=GNOME;XFCE;\n", "XFCE", true },
+             { entry + "OnlyShowIn=GNOME;XFCE;\n", "KDE", false },
+             { entry + "OnlyShowIn=GNOME;\n", "", false },
+             { entry + "OnlyShowIn=GNOME;\n", "ubuntu:GNOME", true },
+             { entry + "NotShowIn=KDE;\n", "KDE", false },
+             { entry + "NotShowIn=KDE;\n", "GNOME", true },
+             { entry + "NotShowIn=KDE;\n", "", true },
+             { entry + "NotShowIn=KDE;\nOnlyShowIn=GNOME;\n", "GNOME:KDE", true },
+             { entry + "NotShowIn=KDE;\nOnlyShowIn=GNOME;\n", "KDE:GNOME", false },
+             // A program that must exist for the entry to run.
+             { entry + "TryExec=/opt/vornik/vornik\n", "", true },
+             { entry + "TryExec=/opt/gone/vornik\n", "", false },
+             { entry + "TryExec=/opt/my\\sapps/vornik\n", "", true },
+             // Text that no session reads as a desktop entry starts nothing.
+             { "", "", false },
+             { "edited", "", false },
+             { "Exec=/opt/vornik/vornik\n", "", false },
+             { "[Desktop Action x]\nExec=y\n" + entry, "", false },
+             { "[Desktop Entry\nExec=x\n", "", false },
+             { "# written by hand\n\n[Desktop Entry]\r\nExec=x\r\n", "", true },
+         }) {
+        bool on = xdg_autostart_entry_is_on(c.content, c.desktops, [](std::string_view program) {
+            return program == "/opt/vornik/vornik" || program == "/opt/my apps/vornik";
+        });
+        EXPECT_EQ(on, c.on) << c.content << " in " << c.desktops;
+    }
+}
+
+TEST(XdgAutostartEntry, ProgramExistsByPathOrOnThePath)
+{
+    ScopedEnv path("PATH", "/nonexistent:/bin");
+    EXPECT_TRUE(program_exists("/bin/sh"));
+    EXPECT_TRUE(program_exists("sh"));
+    EXPECT_FALSE(program_exists("/bin")); // a folder
+    EXPECT_FALSE(program_exists("/bin/no-such-program"));
+    EXPECT_FALSE(program_exists("no-such-program"));
+    EXPECT_FALSE(program_exists(""));
+}
+
 class AutostartFiles : public ::testing::Test {
 protected:
     void SetUp() override
@@ -75,6 +140,7 @@ protected:
     TempDir home;
     ScopedEnv home_variable { "HOME", home.path().string() };
     ScopedEnv no_xdg { "XDG_CONFIG_HOME", "" };
+    ScopedEnv no_desktop { "XDG_CURRENT_DESKTOP", "" };
     std::filesystem::path executable = home / "bin" / "app";
 
 private:
@@ -129,6 +195,29 @@ TEST_F(AutostartFiles, XdgEntrySwitches)
     auto file = home / ".config" / "autostart" / "Vornik.desktop";
     EXPECT_EQ(autostart.file().value(), file);
     expect_switches(autostart, file, xdg_autostart_entry("Vornik", { executable.string(), "--hidden" }));
+}
+
+TEST_F(AutostartFiles, XdgEntrySwitchedOffByTheDesktopIsOffAndEnablingWritesItAfresh)
+{
+    XdgAutostart autostart("Vornik", executable, { "--hidden" });
+    auto file = home / ".config" / "autostart" / "Vornik.desktop";
+    const std::string fresh = xdg_autostart_entry("Vornik", { executable.string(), "--hidden" });
+    for (const std::string& switched_off : { fresh + "Hidden=true\n", fresh + "X-GNOME-Autostart-enabled=false\n" }) {
+        std::filesystem::create_directories(file.parent_path());
+        write_file(file, switched_off);
+        EXPECT_FALSE(autostart.is_enabled().value()) << switched_off;
+        ASSERT_TRUE(autostart.enable());
+        EXPECT_EQ(read_file(file), fresh);
+        EXPECT_TRUE(autostart.is_enabled().value());
+    }
+
+    // Something in the entry's place that is not a file is no entry.
+    ASSERT_TRUE(autostart.disable());
+    std::filesystem::create_directory(file);
+    EXPECT_FALSE(autostart.is_enabled().value());
+    std::filesystem::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_FALSE(autostart.is_enabled().value());
 }
 
 TEST_F(AutostartFiles, XdgEntryCreatesAMissingConfigFolder)

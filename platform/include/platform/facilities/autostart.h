@@ -7,6 +7,7 @@
 #include "platform/result.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,18 @@ std::string desktop_exec_argument(std::string_view);
 // The XDG autostart entry: [Desktop Entry], Type=Application, Name, Exec
 // (the program and its arguments), X-GNOME-Autostart-enabled=true.
 std::string xdg_autostart_entry(std::string_view name, const std::vector<std::string>& program_arguments);
+
+// Whether a session would start the autostart entry `content`, by the rules
+// of desktop application autostart as the desktops apply them: the text is a
+// desktop entry whose first group is [Desktop Entry]; it is not switched off
+// (Hidden=true, or the X-GNOME-Autostart-enabled=false that GNOME's and
+// other desktops' settings write); OnlyShowIn and NotShowIn allow one of
+// `current_desktops` (XDG_CURRENT_DESKTOP, names separated by ":"); and the
+// program that TryExec names exists (`program_exists`).
+bool xdg_autostart_entry_is_on(std::string_view content, std::string_view current_desktops, const std::function<bool(std::string_view)>& program_exists);
+
+// An executable file at the path, or, for a bare name, in a folder of PATH.
+bool program_exists(std::string_view program);
 
 // $HOME, or the account's home folder when it is unset; nothing when neither.
 std::optional<std::filesystem::path> home_folder();
@@ -58,8 +71,12 @@ class XdgAutostart final : public Autostart {
 public:
     XdgAutostart(std::string name, std::filesystem::path executable, std::vector<std::string> arguments);
 
+    // Writes a fresh entry, replacing whatever is there (also an entry that
+    // the desktop switched off).
     Result<void> enable() override;
-    Result<void> disable() override;
+    Result<void> disable() override; // succeeds when there is no file
+    // The entry exists and a session would start it
+    // (xdg_autostart_entry_is_on, for this session's desktop).
     Result<bool> is_enabled() override;
 
     Result<std::filesystem::path> file() const;

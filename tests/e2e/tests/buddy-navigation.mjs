@@ -15,6 +15,9 @@ await test('companion navigations', async () => {
     await waitFor('the companion to finish its navigations', () => reports((r) => r.what === 'buddy-done')[0], { timeout: 60000 });
 
     assertEqual(requests({ pathname: '/login' }).filter((r) => r.url.search === '?next=x'), [], 'the sign-in path is refused in the companion');
+    // The opener runs beside the app, so its call may be logged after the
+    // page's last report: wait for it before reading the opener's log.
+    await waitFor('the other site to reach the opener', () => xdgOpenCalls().length > 0, { timeout: 15000 });
     assertEqual(xdgOpenCalls(), [[`https://${env.otherHost}/from-buddy`]], 'another site goes to the opener, and nothing else does');
     assertEqual(requests({ host: env.otherHost }), [], 'the other site is never loaded');
     const dashboard = await waitFor('the main window to load the handed-over page',

@@ -16,6 +16,9 @@
 #ifndef PLATFORM_BACKEND_FILE_NAME
 #error "PLATFORM_BACKEND_FILE_NAME must name the backend module"
 #endif
+#ifndef PLATFORM_BACKEND_INSTALLED_DIR
+#error "PLATFORM_BACKEND_INSTALLED_DIR must name the installed module's folder, relative to the program's"
+#endif
 
 namespace platform {
 
@@ -113,6 +116,10 @@ private:
     std::unique_ptr<App> m_backend;
 };
 
+// In the build tree the module lies beside the program; an installed program
+// finds it at the installed layout's place relative to its own folder, so the
+// installed tree can be moved to any prefix. The real path of the executable
+// counts, not a symbolic link to it (as in /usr/local/bin/vornik -> ...).
 std::filesystem::path backend_module_path()
 {
     if (const char* overridden = std::getenv(backend_path_variable); overridden && *overridden)
@@ -121,7 +128,10 @@ std::filesystem::path backend_module_path()
     std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         return PLATFORM_BACKEND_FILE_NAME;
-    return executable.parent_path() / PLATFORM_BACKEND_FILE_NAME;
+    std::filesystem::path beside = executable.parent_path() / PLATFORM_BACKEND_FILE_NAME;
+    if (std::filesystem::exists(beside, error))
+        return beside;
+    return (executable.parent_path() / PLATFORM_BACKEND_INSTALLED_DIR / PLATFORM_BACKEND_FILE_NAME).lexically_normal();
 }
 
 Result<CreateBackendFunction> load_backend()

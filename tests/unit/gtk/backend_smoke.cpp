@@ -358,7 +358,7 @@ int main(int argc, char** argv)
         main.inner_size = { 640, 400 };
         main.min_inner_size = LogicalSize { 320, 200 };
         main.centered = true;
-        main.on_navigation = [&app](const Url& url) {
+        main.on_navigation = [](const Url& url) {
             std::string href(url.href());
             std::lock_guard lock(s_mutex);
             s_main_navigations.push_back(href);

@@ -92,9 +92,14 @@ TEST_F(Tray, MenuAndIcon)
 TEST(TrayIcon, ShowsTheContextWindowIcon)
 {
     static const uint8_t pixels[4 * 2 * 2] = { };
-    platform::AppContext context;
-    context.window_icon = platform::WindowIcon { pixels, 2, 2 };
-    platform::testing::FakeApplication app(std::move(context));
+    // Built in place: moving a context made in this function makes GCC 12
+    // warn, in optimised builds, that its empty optional members may be
+    // uninitialized (-Wmaybe-uninitialized).
+    platform::testing::FakeApplication app([] {
+        platform::AppContext context;
+        context.window_icon = platform::WindowIcon { pixels, 2, 2 };
+        return context;
+    }());
     ASSERT_TRUE(build_tray(app, false, false));
     ASSERT_TRUE(app.tray_icons().at(0).icon);
     EXPECT_EQ(app.tray_icons().at(0).icon->rgba_pixels.data(), pixels);

@@ -2,8 +2,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +18,71 @@ namespace platform {
 std::string errno_text(int error)
 {
     return std::strerror(error);
+}
+
+static constexpr std::string_view temporary_marker = ".tmp-";
+
+static std::string temporary_name(const std::filesystem::path& file, pid_t pid, unsigned counter)
+{
+    return file.filename().string() + std::string(temporary_marker) + std::to_string(pid) + "-" + std::to_string(counter);
+}
+
+static bool all_digits(std::string_view text)
+{
+    return !text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The writer's process id when `name` is a temporary of `file`'s own form.
+static std::optional<pid_t> temporary_writer(std::string_view name, std::string_view file_name)
+{
+    if (!name.starts_with(file_name))
+        return std::nullopt;
+    name.remove_prefix(file_name.size());
+    if (!name.starts_with(temporary_marker))
+        return std::nullopt;
+    name.remove_prefix(temporary_marker.size());
+    size_t dash = name.find('-');
+    if (dash == std::string_view::npos || !all_digits(name.substr(0, dash)) || !all_digits(name.substr(dash + 1)))
+        return std::nullopt;
+    unsigned long long pid = std::stoull(std::string(name.substr(0, dash)));
+    if (pid == 0 || pid > static_cast<unsigned long long>(std::numeric_limits<pid_t>::max()))
+        return std::nullopt;
+    return static_cast<pid_t>(pid);
+}
+
+void remove_leftover_temporaries(const std::filesystem::path& file)
+{
+    // A save takes milliseconds; a temporary file this old is a leftover even
+    // when a live process now carries its writer's id.
+    constexpr time_t stale_after_seconds = 60;
+
+    std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    std::string file_name = file.filename().string();
+    if (file_name.empty())
+        return;
+    int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd < 0)
+        return;
+    DIR* listing = ::fdopendir(folder_fd);
+    if (!listing) {
+        ::close(folder_fd);
+        return;
+    }
+    const pid_t self = ::getpid();
+    const time_t now = std::time(nullptr);
+    while (dirent* entry = ::readdir(listing)) {
+        std::optional<pid_t> writer = temporary_writer(entry->d_name, file_name);
+        if (!writer || *writer == self)
+            continue;
+        struct stat status;
+        if (::fstatat(folder_fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        bool writer_gone = ::kill(*writer, 0) != 0 && errno == ESRCH;
+        bool stale = now - status.st_mtime > stale_after_seconds;
+        if (writer_gone || stale)
+            ::unlinkat(folder_fd, entry->d_name, 0);
+    }
+    ::closedir(listing);
 }
 
 static bool write_all(int fd, std::string_view content)
@@ -38,8 +108,7 @@ Result<void> write_file_atomically(const std::filesystem::path& file, std::strin
     std::filesystem::path temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = file;
-        temporary += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        temporary = file.parent_path() / temporary_name(file, ::getpid(), counter++);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd < 0 && errno != EEXIST)
             return make_error("cannot create " + temporary.string() + ": " + errno_text(errno));

@@ -32,14 +32,18 @@ bool is_boolean_field(Field field) { return field >= Field::Maximized; }
 
 // Builds the cache straight from the parser's events, so that a repeated
 // key is seen (a tree would keep only one of them) and anything out of form
-// stops the parse at once.
+// stops the parse at once. A key of an entry that is none of the ten is
+// skipped with its whole value: another writer may keep more in an entry,
+// and that must not cost every remembered window.
 class StrictReader final : public nlohmann::json_sax<nlohmann::json> {
 public:
     WindowStates states;
 
-    bool null() override { return false; }
+    bool null() override { return skip_scalar(); }
     bool boolean(bool value) override
     {
+        if (m_skipping)
+            return skip_scalar();
         if (!expect_value() || !is_boolean_field(*m_field))
             return false;
         bool& target = boolean_target(*m_field);
@@ -48,6 +52,8 @@ public:
     }
     bool number_integer(number_integer_t value) override
     {
+        if (m_skipping)
+            return skip_scalar();
         if (!expect_value() || is_boolean_field(*m_field) || is_unsigned_field(*m_field))
             return false;
         if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
@@ -57,6 +63,8 @@ public:
     }
     bool number_unsigned(number_unsigned_t value) override
     {
+        if (m_skipping)
+            return skip_scalar();
         if (!expect_value() || is_boolean_field(*m_field))
             return false;
         if (is_unsigned_field(*m_field)) {
@@ -70,12 +78,14 @@ public:
         signed_target(*m_field) = static_cast<int32_t>(value);
         return true;
     }
-    bool number_float(number_float_t, const string_t&) override { return false; }
-    bool string(string_t&) override { return false; }
+    bool number_float(number_float_t, const string_t&) override { return skip_scalar(); }
+    bool string(string_t&) override { return skip_scalar(); }
     bool binary(binary_t&) override { return false; }
 
     bool start_object(std::size_t) override
     {
+        if (m_skipping)
+            return skip_open();
         if (m_depth == 0) {
             m_depth = 1;
             return true;
@@ -90,6 +100,8 @@ public:
     }
     bool key(string_t& name) override
     {
+        if (m_skipping)
+            return true;
         if (m_depth == 1) {
             if (states.contains(name))
                 return false;
@@ -98,13 +110,20 @@ public:
             return true;
         }
         m_field = field_named(name);
-        if (!m_field || m_seen[static_cast<size_t>(*m_field)])
+        if (!m_field) {
+            m_skipping = true;
+            m_skip_depth = 0;
+            return true;
+        }
+        if (m_seen[static_cast<size_t>(*m_field)])
             return false;
         m_seen[static_cast<size_t>(*m_field)] = true;
         return true;
     }
     bool end_object() override
     {
+        if (m_skipping)
+            return skip_close();
         if (m_depth == 2) {
             if (std::find(m_seen.begin(), m_seen.end(), false) != m_seen.end())
                 return false;
@@ -118,14 +137,36 @@ public:
         m_done = true;
         return true;
     }
-    bool start_array(std::size_t) override { return false; }
-    bool end_array() override { return false; }
+    bool start_array(std::size_t) override { return m_skipping && skip_open(); }
+    bool end_array() override { return m_skipping && skip_close(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
     bool done() const { return m_done; }
 
 private:
     bool expect_value() const { return m_depth == 2 && m_field.has_value(); }
+
+    // A value of a skipped key: a scalar ends it at once, a container when
+    // it closes.
+    bool skip_scalar()
+    {
+        if (!m_skipping)
+            return false;
+        if (m_skip_depth == 0)
+            m_skipping = false;
+        return true;
+    }
+    bool skip_open()
+    {
+        ++m_skip_depth;
+        return true;
+    }
+    bool skip_close()
+    {
+        if (--m_skip_depth == 0)
+            m_skipping = false;
+        return true;
+    }
 
     int32_t& signed_target(Field field)
     {
@@ -159,6 +200,8 @@ private:
     bool m_have_label { false };
     std::string m_label;
     std::optional<Field> m_field;
+    bool m_skipping { false };
+    size_t m_skip_depth { 0 };
     std::array<bool, field_count> m_seen {};
     WindowState m_state;
 };
@@ -232,23 +275,18 @@ Result<void> save_window_states(const std::filesystem::path& file, const WindowS
         if (error)
             return make_error("cannot create " + file.parent_path().string() + ": " + error.message());
     }
+    remove_leftover_temporaries(file);
     return write_file_atomically(file, serialize_window_states(states), 0666);
 }
 
 Result<PhysicalSize> recorded_size(Window& window)
 {
-    auto outer = window.outer_size();
-    if (!outer)
-        return outer.error();
-    PhysicalSize size = outer.value();
-    auto inner_position = window.inner_position();
-    auto outer_position = window.outer_position();
-    if (inner_position && outer_position) {
-        int64_t title_bar = int64_t(inner_position.value().y) - int64_t(outer_position.value().y);
-        if (title_bar > 0)
-            size.height = static_cast<uint32_t>(std::max<int64_t>(0, int64_t(size.height) - title_bar));
-    }
-    return size;
+    // Where the frame is only a title bar, the inner size is the outer width
+    // and the outer height less the title bar. A window manager that also
+    // draws side and bottom borders would make the outer size grow the
+    // window by them on every save and restore; the inner size is what
+    // set_size() applies, so a round trip keeps it.
+    return window.inner_size();
 }
 
 bool is_on_some_monitor(PhysicalPosition position, PhysicalSize size, const std::vector<Monitor>& monitors)
@@ -280,6 +318,9 @@ WindowStateKeeper::WindowStateKeeper(std::vector<std::string> denylist, std::fil
 
 void WindowStateKeeper::load()
 {
+    // A save that was killed part-way left its temporary file; the file
+    // itself is whole, but one more temporary would pile up per kill.
+    remove_leftover_temporaries(m_file);
     WindowStates states = load_window_states(m_file);
     std::lock_guard lock(m_mutex);
     m_cache = std::move(states);
@@ -320,26 +361,32 @@ static WindowState current_state(Window& window)
     return state;
 }
 
-// Applies a saved entry; the first failing operation ends it.
-static void apply(Window& window, const WindowState& state, const std::vector<Monitor>& monitors)
+// Applies a saved entry; the first failing operation ends it. Answers the
+// position that the window was moved to, if it was.
+static std::optional<PhysicalPosition> apply(Window& window, const WindowState& state, const std::vector<Monitor>& monitors)
 {
     if (!window.set_decorations(state.decorated))
-        return;
+        return std::nullopt;
     PhysicalPosition position = state.maximized ? PhysicalPosition { state.prev_x, state.prev_y } : PhysicalPosition { state.x, state.y };
     PhysicalSize size { state.width, state.height };
-    if (is_on_some_monitor(position, size, monitors) && !window.set_position(position))
-        return;
+    std::optional<PhysicalPosition> placed;
+    if (is_on_some_monitor(position, size, monitors)) {
+        if (!window.set_position(position))
+            return std::nullopt;
+        placed = position;
+    }
     if (!window.set_size(size))
-        return;
+        return placed;
     if (state.maximized && !window.maximize())
-        return;
+        return placed;
     if (!window.set_fullscreen(state.fullscreen))
-        return;
+        return placed;
     if (state.visible) {
         if (!window.show())
-            return;
+            return placed;
         window.set_focus();
     }
+    return placed;
 }
 
 void WindowStateKeeper::restore(Window& window, const std::vector<Monitor>& monitors)
@@ -365,8 +412,15 @@ void WindowStateKeeper::restore(Window& window, const std::vector<Monitor>& moni
         }
         window.show();
         window.set_focus();
-    } else {
-        apply(window, *saved, monitors);
+    } else if (std::optional<PhysicalPosition> placed = apply(window, *saved, monitors)) {
+        // The window stands where the restore put it, although a window
+        // that is not shown yet reports no move. A maximized one does report
+        // its move into the maximized place, which then keeps this position
+        // as the previous one for the next restore.
+        std::lock_guard lock(m_mutex);
+        WindowState& entry = m_cache[label];
+        entry.x = placed->x;
+        entry.y = placed->y;
     }
 
     {
@@ -386,12 +440,20 @@ void WindowStateKeeper::handle_event(Window& window, const WindowEvent& event)
     case WindowEvent::Kind::Moved: {
         if (window.is_minimized().value_or(false))
             return;
+        // The previous position is where a maximized window goes back to. A
+        // window manager may maximize a window in several steps (frame off,
+        // then the move), each reported as a move; while the window is
+        // maximized, only the first move away from that place counts.
+        bool maximized = window.is_maximized().value_or(false);
         std::lock_guard lock(m_mutex);
         auto entry = m_cache.find(label);
         if (entry == m_cache.end())
             return;
-        entry->second.prev_x = entry->second.x;
-        entry->second.prev_y = entry->second.y;
+        if (!maximized || !entry->second.maximized) {
+            entry->second.prev_x = entry->second.x;
+            entry->second.prev_y = entry->second.y;
+        }
+        entry->second.maximized = maximized;
         entry->second.x = event.position().x;
         entry->second.y = event.position().y;
         return;

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
 
 using namespace platform;
 
@@ -22,6 +26,8 @@ public:
 
     PhysicalPosition outer { 10, 20 };
     int32_t title_bar { 30 }; // inner top less outer top
+    uint32_t side_borders { 0 }; // left and right together, as a framing window manager draws them
+    uint32_t bottom_border { 0 };
     PhysicalSize outer_extent { 800, 630 };
     bool maximized { false }, minimized { false }, visible { true }, decorated { true }, fullscreen { false }, resizable { true };
     std::string failing;
@@ -51,7 +57,10 @@ public:
     Result<PhysicalPosition> outer_position() override { return outer; }
     Result<PhysicalPosition> inner_position() override { return PhysicalPosition { outer.x, outer.y + title_bar }; }
     Result<PhysicalSize> outer_size() override { return outer_extent; }
-    Result<PhysicalSize> inner_size() override { return PhysicalSize { outer_extent.width, outer_extent.height - uint32_t(std::max(title_bar, 0)) }; }
+    Result<PhysicalSize> inner_size() override
+    {
+        return PhysicalSize { outer_extent.width - side_borders, outer_extent.height - uint32_t(std::max(title_bar, 0)) - bottom_border };
+    }
     Result<double> scale_factor() override { return 1.0; }
     Result<bool> is_maximized() override { return maximized; }
     Result<bool> is_minimized() override { return minimized; }
@@ -153,7 +162,10 @@ TEST(WindowStateFile, RefusesAnythingOutOfForm)
              { "missing key", entry_with("    \"fullscreen\": false\n", "") },
              { "missing key, fixed comma", entry_with(",\n    \"fullscreen\": false", "") },
              { "repeated key", entry_with("\"x\": 100,", "\"x\": 100, \"x\": 100,") },
-             { "unknown key", entry_with("\"x\": 100,", "\"x\": 100, \"z\": 1,") },
+             { "repeated key after an unknown one", entry_with("\"x\": 100,", "\"x\": 100, \"z\": 1, \"x\": 100,") },
+             { "missing key beside an unknown one", entry_with("    \"fullscreen\": false\n", "    \"zoom\": false\n") },
+             { "unknown key at the top level", entry_with("  \"main\": {", "  \"version\": 2,\n  \"main\": {") },
+             { "unknown key's value unclosed", entry_with("\"x\": 100,", "\"x\": 100, \"z\": [1, {\"a\": 2},") },
              { "string number", entry_with("\"width\": 800", "\"width\": \"800\"") },
              { "float number", entry_with("\"width\": 800", "\"width\": 800.0") },
              { "null", entry_with("\"x\": 100", "\"x\": null") },
@@ -174,6 +186,28 @@ TEST(WindowStateFile, RefusesAnythingOutOfForm)
          }) {
         EXPECT_FALSE(parse_window_states(c.text)) << c.name << "\n"
                                                   << c.text;
+    }
+}
+
+TEST(WindowStateFile, UnknownKeysOfAnEntryAreIgnored)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    for (const auto& c : std::vector<Case> {
+             { "number", entry_with("\"x\": 100,", "\"x\": 100, \"z\": 1,") },
+             { "first", entry_with("\"width\": 800,", "\"tag\": \"a\", \"width\": 800,") },
+             { "last", entry_with("\"fullscreen\": false", "\"fullscreen\": false, \"monitor\": \"DP-1\"") },
+             { "every kind of value", entry_with("\"x\": 100,", "\"x\": 100, \"s\": \"}\", \"f\": 1.5, \"n\": null, \"b\": true, \"i\": -3,") },
+             { "nested containers", entry_with("\"x\": 100,", "\"x\": 100, \"o\": {\"x\": [1, {\"width\": 2}, []], \"y\": {}}, \"a\": [[{}]],") },
+             { "repeated unknown key", entry_with("\"x\": 100,", "\"x\": 100, \"z\": 1, \"z\": 2,") },
+             { "a known name inside an unknown value", entry_with("\"y\": 120,", "\"y\": 120, \"old\": {\"x\": 5, \"fullscreen\": true},") },
+         }) {
+        auto states = parse_window_states(c.text);
+        ASSERT_TRUE(states) << c.name << "\n"
+                            << c.text;
+        EXPECT_EQ(*states, (WindowStates { { "main", saved_state() } })) << c.name;
     }
 }
 
@@ -236,6 +270,76 @@ TEST(WindowStateFile, FailedSaveLeavesThePreviousFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+// A process id that no process has: a child that has ended and been reaped.
+pid_t ended_process_id()
+{
+    pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST(WindowStateFile, SaveAndLoadRemoveLeftoversOfKilledSaves)
+{
+    struct Entry {
+        std::string name;
+        bool folder;
+        bool old;
+        bool removed;
+    };
+    const std::string gone = std::to_string(ended_process_id());
+    const std::string live = "1"; // init is always there
+    const std::string self = std::to_string(::getpid());
+    const std::vector<Entry> entries = {
+        { ".window-state.json.tmp-" + gone + "-0", false, false, true },
+        { ".window-state.json.tmp-" + gone + "-17", false, false, true },
+        { ".window-state.json.tmp-" + live + "-0", false, true, true }, // old: the id has been reused
+        { ".window-state.json.tmp-" + live + "-1", false, false, false }, // a save in progress elsewhere
+        { ".window-state.json.tmp-" + self + "-99", false, false, false }, // ours
+        { ".window-state.json.tmp-" + gone + "-0x", false, true, false },
+        { ".window-state.json.tmp-" + gone, false, true, false },
+        { ".window-state.json.tmp-", false, true, false },
+        { ".window-state.json.tmp-0-0", false, true, false },
+        { ".window-state.json.tmp-" + gone + "-1", true, true, false }, // not a file
+        { "x.window-state.json.tmp-" + gone + "-0", false, true, false },
+        { "other.json.tmp-" + gone + "-0", false, true, false },
+        { ".window-state.json.bak", false, true, false },
+    };
+    for (bool by_load : { false, true }) {
+        TempDir dir;
+        auto file = dir / ".window-state.json";
+        write_file(file, serialize_window_states({ { "main", saved_state() } }));
+        std::filesystem::create_directory(dir / "sub");
+        write_file(dir / "sub" / (".window-state.json.tmp-" + gone + "-0"), "{");
+        for (const Entry& entry : entries) {
+            auto path = dir / entry.name;
+            if (entry.folder)
+                std::filesystem::create_directory(path);
+            else
+                write_file(path, "{\n  \"main\"");
+            if (entry.old) {
+                struct utimbuf times { ::time(nullptr) - 3600, ::time(nullptr) - 3600 };
+                ASSERT_EQ(::utime(path.c_str(), &times), 0);
+            }
+        }
+
+        if (by_load) {
+            WindowStateKeeper keeper({}, file);
+            keeper.load();
+            EXPECT_EQ(keeper.states().at("main"), saved_state()) << "the file itself is read as ever";
+        } else {
+            ASSERT_TRUE(save_window_states(file, { { "main", saved_state() } }));
+        }
+
+        for (const Entry& entry : entries)
+            EXPECT_EQ(std::filesystem::exists(dir / entry.name), !entry.removed) << (by_load ? "load: " : "save: ") << entry.name;
+        EXPECT_TRUE(std::filesystem::exists(dir / "sub" / (".window-state.json.tmp-" + gone + "-0"))) << "other folders are left alone";
+        EXPECT_EQ(read_file(file), serialize_window_states({ { "main", saved_state() } }));
+    }
+}
+
 TEST(WindowStateGeometry, CornerOnSomeMonitor)
 {
     struct Case {
@@ -265,6 +369,43 @@ TEST(WindowStateGeometry, RecordedSizeLeavesOutTheTitleBar)
     EXPECT_EQ(recorded_size(window).value(), (PhysicalSize { 800, 630 }));
     window.title_bar = -15; // inner above outer counts as none
     EXPECT_EQ(recorded_size(window).value(), (PhysicalSize { 800, 630 }));
+}
+
+// The size is the one that set_size() takes back, so a window that is saved
+// and restored keeps its size, whatever frame the window manager draws.
+TEST(WindowStateGeometry, RecordedSizeIsTheInnerSizeUnderAnyFrame)
+{
+    struct Case {
+        const char* name;
+        int32_t title_bar;
+        uint32_t side_borders, bottom_border;
+        PhysicalSize recorded;
+    };
+    for (const auto& c : std::vector<Case> {
+             { "no frame", 0, 0, 0, { 800, 630 } },
+             { "title bar only", 30, 0, 0, { 800, 600 } },
+             { "title bar, sides and bottom", 22, 2, 4, { 798, 604 } },
+             { "thick sides", 30, 16, 8, { 784, 592 } },
+         }) {
+        TestWindow window;
+        window.title_bar = c.title_bar;
+        window.side_borders = c.side_borders;
+        window.bottom_border = c.bottom_border;
+        EXPECT_EQ(recorded_size(window).value(), c.recorded) << c.name;
+
+        // A round trip: what is saved is what the restore asks for.
+        WindowStateKeeper keeper({}, "/nonexistent/state.json");
+        keeper.restore(window, one_monitor);
+        WindowState saved = keeper.states().at("main");
+        TestWindow restored;
+        WindowStateKeeper next({}, "/nonexistent/state.json");
+        next.set_states({ { "main", saved } });
+        next.restore(restored, one_monitor);
+        EXPECT_NE(std::find(restored.journal.begin(), restored.journal.end(),
+                      "size " + std::to_string(c.recorded.width) + "x" + std::to_string(c.recorded.height)),
+            restored.journal.end())
+            << c.name;
+    }
 }
 
 struct RestoreCase {
@@ -345,6 +486,67 @@ TEST(WindowStateKeeperTest, MovesKeepThePreviousPosition)
     window.minimized = true;
     window.dispatch(WindowEvent::moved({ -32000, -32000 }));
     EXPECT_EQ(keeper.states().at("main"), state);
+}
+
+// A window restored maximized is moved to its previous place and then
+// maximized; when it first reports a position (the maximized one), that
+// place must become the previous position again, or the next restore would
+// lose it. Likewise a restored window that reports the place it was put at
+// has not moved.
+TEST(WindowStateKeeperTest, RestoredPlaceSurvivesTheFirstReportedMove)
+{
+    struct Case {
+        const char* name;
+        WindowState saved;
+        PhysicalPosition reported;
+        WindowState expected;
+    };
+    const WindowState maximized { 800, 600, 0, 0, 100, 120, true, true, true, false };
+    for (const auto& c : std::vector<Case> {
+             { "maximized", maximized, { 0, 0 }, maximized },
+             { "normal", saved_state(), { 100, 120 }, with(saved_state(), [](auto& s) { s.prev_x = 100; s.prev_y = 120; }) },
+             { "off every display, not placed", with(saved_state(), [](auto& s) { s.x = 5000; }), { 300, 200 },
+                 with(saved_state(), [](auto& s) { s.prev_x = 5000; s.prev_y = 120; s.x = 300; s.y = 200; }) },
+         }) {
+        WindowStateKeeper keeper({}, "/nonexistent/state.json");
+        keeper.set_states({ { "main", c.saved } });
+        TestWindow window;
+        keeper.restore(window, one_monitor);
+        window.maximized = c.saved.maximized;
+        window.dispatch(WindowEvent::moved(c.reported));
+        EXPECT_EQ(keeper.states().at("main"), c.expected) << c.name;
+    }
+}
+
+// Window managers maximize in steps (the frame goes, then the window moves),
+// and each step is reported as a move: the place before maximizing is the
+// one that an unmaximized restore needs.
+TEST(WindowStateKeeperTest, MaximizingInStepsKeepsThePlaceBefore)
+{
+    WindowStateKeeper keeper({}, "/nonexistent/state.json");
+    keeper.set_states({ { "main", saved_state() } });
+    TestWindow window;
+    keeper.restore(window, one_monitor);
+
+    struct Step {
+        bool maximized;
+        PhysicalPosition moved_to;
+        PhysicalPosition position, previous;
+    };
+    for (const auto& step : std::vector<Step> {
+             { true, { 99, 98 }, { 99, 98 }, { 100, 120 } }, // the frame went first
+             { true, { 0, 0 }, { 0, 0 }, { 100, 120 } },
+             { true, { 0, 0 }, { 0, 0 }, { 100, 120 } },
+             { false, { 100, 120 }, { 100, 120 }, { 0, 0 } }, // unmaximized
+             { false, { 300, 310 }, { 300, 310 }, { 100, 120 } },
+         }) {
+        window.maximized = step.maximized;
+        window.dispatch(WindowEvent::moved(step.moved_to));
+        WindowState state = keeper.states().at("main");
+        EXPECT_EQ((PhysicalPosition { state.x, state.y }), step.position) << step.moved_to.x << "," << step.moved_to.y;
+        EXPECT_EQ((PhysicalPosition { state.prev_x, state.prev_y }), step.previous) << step.moved_to.x << "," << step.moved_to.y;
+        EXPECT_EQ(state.maximized, step.maximized);
+    }
 }
 
 TEST(WindowStateKeeperTest, ResizesFollowTheRules)

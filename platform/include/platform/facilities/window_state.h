@@ -28,8 +28,8 @@ namespace platform {
 
 // One window's geometry, in physical pixels.
 struct WindowState {
-    uint32_t width { 0 }; // outer width
-    uint32_t height { 0 }; // outer height less the title bar (inner top - outer top, when positive)
+    uint32_t width { 0 }; // inner width: the outer width where the frame is a title bar only
+    uint32_t height { 0 }; // inner height: the outer height less the title bar
     int32_t x { 0 }; // left edge of the outer frame
     int32_t y { 0 }; // top edge of the outer frame
     int32_t prev_x { 0 }; // x before the latest move
@@ -52,8 +52,9 @@ using WindowStates = std::map<std::string, WindowState, std::less<>>;
 std::string serialize_window_states(const WindowStates&);
 
 // Strict: nothing unless the text is exactly one object whose every member is
-// an object with all ten keys, none repeated and no others, of the right types
-// and ranges. Repeated labels are refused too.
+// an object with all ten keys, none repeated, of the right types and ranges.
+// Other keys of an entry, with any JSON value, are read past and ignored.
+// Repeated labels are refused too.
 std::optional<WindowStates> parse_window_states(std::string_view text);
 
 // The file's entries; empty when it is missing, unreadable or not well formed.
@@ -61,11 +62,13 @@ WindowStates load_window_states(const std::filesystem::path& file);
 
 // Creates the folder and missing parents (0777 less the umask), writes a
 // temporary file next to `file` and renames it into place, so a failure or a
-// crash at any point leaves the previous file whole.
+// crash at any point leaves the previous file whole. Temporary files that a
+// killed save left behind are removed first.
 Result<void> save_window_states(const std::filesystem::path& file, const WindowStates&);
 
-// The size a window is recorded with: the outer width, and the outer height
-// less the title bar (inner top - outer top, when that is positive).
+// The size a window is recorded with: its inner size, the size that
+// Window::set_size() applies. Where the frame is a title bar only, that is the
+// outer width and the outer height less the title bar.
 Result<PhysicalSize> recorded_size(Window&);
 
 // True when at least one corner of the rectangle lies inside one of the
@@ -78,7 +81,8 @@ public:
     WindowStateKeeper(std::vector<std::string> denylist, std::filesystem::path file);
 
     // Reads the file into the cache; a file that is not well formed is
-    // ignored as a whole and the cache starts empty.
+    // ignored as a whole and the cache starts empty. Removes the temporary
+    // files of saves that were killed part-way.
     void load();
 
     // Applies the saved entry to a window that was just created, then

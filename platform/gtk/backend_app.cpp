@@ -7,9 +7,13 @@
 #include "tray.h"
 #include "web_window.h"
 
+#include <X11/Xlib.h>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <gdk/gdkx.h>
+#include <glib-unix.h>
 #include <unistd.h>
 
 namespace platform::gtk {
@@ -55,6 +59,31 @@ static void set_default_window_icon(const std::optional<WindowIcon>& icon)
     g_object_unref(pixbuf);
 }
 
+// The app that ends when the display connection is lost; there is one.
+static BackendApp* s_app_of_display;
+static XIOErrorHandler s_toolkit_io_error_handler;
+
+// Xlib calls this, on the main thread, when the connection to the X server is
+// gone, and ends the process when it returns. The toolkit's own handler
+// (which says so on standard error and ends the process) still runs, after
+// the geometry that the windows last had has been written.
+static int on_display_lost(Display* display)
+{
+    if (s_app_of_display)
+        s_app_of_display->save_without_display();
+    if (s_toolkit_io_error_handler)
+        return s_toolkit_io_error_handler(display);
+    std::fflush(nullptr);
+    _exit(1);
+}
+
+static gboolean on_end_of_session_signal(gpointer data)
+{
+    // The end of the session, or a plain kill: the same exit as Quit.
+    static_cast<BackendApp*>(data)->exit(0);
+    return G_SOURCE_REMOVE;
+}
+
 Result<void> BackendApp::initialise()
 {
     // Absolute window positions need X11 (XWayland on Wayland desktops).
@@ -62,6 +91,15 @@ Result<void> BackendApp::initialise()
     if (!gtk_init_check(nullptr, nullptr))
         return make_error("cannot open an X11 display");
     adopt_main_thread();
+
+    // Started at login and only hidden on close, the app usually ends with
+    // the session: by SIGTERM (or SIGHUP, SIGINT), or by losing the display.
+    // Both keep the windows' geometry. GDK installs its display-loss handler
+    // when it opens the display, so ours goes on top of it now.
+    for (int signal : { SIGTERM, SIGINT, SIGHUP })
+        g_unix_signal_add(signal, on_end_of_session_signal, this);
+    s_app_of_display = this;
+    s_toolkit_io_error_handler = XSetIOErrorHandler(on_display_lost);
 
     const AppContext& context = m_parameters.context;
     if (!context.package.package_name.empty())
@@ -151,6 +189,18 @@ void BackendApp::exit_on_main_thread(int status)
     _exit(status);
 }
 
+void BackendApp::save_without_display()
+{
+    // No run events: their handlers might use the display. The windows
+    // answer from what the toolkit last knew.
+    if (m_exiting)
+        return;
+    m_exiting = true;
+    m_display_lost = true;
+    if (m_parameters.hooks.exiting)
+        m_parameters.hooks.exiting(*this);
+}
+
 Window* BackendApp::find_window(std::string_view label)
 {
     for (auto& window : m_windows) {
@@ -182,6 +232,15 @@ Result<platform::Window*> BackendApp::create_window(WindowSettings settings)
             return make_error("a window needs a label");
         if (find_window(settings.label))
             return make_error("a window labelled " + settings.label + " already exists");
+        // A window to be restored is first shown once the restore has given
+        // it its place, size and state: shown before, it would appear at its
+        // default size, and the window manager would report that size
+        // before the maximized state that the restore asks for.
+        bool visible = settings.visible;
+        bool focused = settings.focused;
+        bool restored_first = visible && m_parameters.hooks.window_created;
+        if (restored_first)
+            settings.visible = false;
         Result<std::unique_ptr<Window>> created = Window::create(*this, std::move(settings));
         if (!created)
             return created.error();
@@ -189,6 +248,8 @@ Result<platform::Window*> BackendApp::create_window(WindowSettings settings)
         m_windows.push_back(std::move(created.value()));
         if (m_parameters.hooks.window_created)
             m_parameters.hooks.window_created(*this, *window);
+        if (restored_first)
+            window->appear(focused);
         return static_cast<platform::Window*>(window);
     });
 }

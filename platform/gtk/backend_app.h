@@ -51,6 +51,12 @@ public:
     WebKitWebContext* web_context() const { return m_web_context; }
     void window_destroyed(Window&);
 
+    // The connection to the display is gone: runs the exit hooks (the
+    // geometry save) with the windows answering from what the toolkit last
+    // knew, never asking the X server. The process ends right after.
+    void save_without_display();
+    bool display_lost() const { return m_display_lost; }
+
 private:
     explicit BackendApp(BackendParameters&&);
     Result<void> initialise();
@@ -64,6 +70,7 @@ private:
     std::vector<std::unique_ptr<Window>> m_windows;
     RunEventHandler m_run_event_handler;
     bool m_exiting { false };
+    bool m_display_lost { false };
 };
 
 } // namespace platform::gtk

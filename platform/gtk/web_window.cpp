@@ -142,15 +142,16 @@ void Window::build(WindowSettings& settings)
     }
     if (!settings.resizable)
         gtk_widget_set_size_request(GTK_WIDGET(m_web_view), logical_length(size.width), logical_length(size.height));
-    gtk_window_set_default_size(m_window, logical_length(size.width), logical_length(size.height));
 
     // Decorated windows carry the default application menu above the page.
     if (settings.decorations) {
         GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         GtkWidget* menu_bar = make_menu_bar(m_window, context.package.package_name,
             context.package.package_version.to_string(), MenuBarActions { [&app = m_app] { app.exit(0); } });
-        if (menu_bar)
+        if (menu_bar) {
             gtk_box_pack_start(GTK_BOX(box), menu_bar, FALSE, FALSE, 0);
+            m_menu_bar = menu_bar;
+        }
         gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(m_web_view), TRUE, TRUE, 0);
         gtk_container_add(GTK_CONTAINER(window), box);
         gtk_widget_show_all(box);
@@ -158,6 +159,8 @@ void Window::build(WindowSettings& settings)
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(m_web_view));
         gtk_widget_show(GTK_WIDGET(m_web_view));
     }
+    // The inner size is the page's: the menu bar comes on top of it.
+    gtk_window_set_default_size(m_window, logical_length(size.width), logical_length(size.height) + menu_bar_height());
 
     // Position: given, or centred on the primary display's work area.
     if (settings.position) {
@@ -193,12 +196,30 @@ void Window::build(WindowSettings& settings)
 
     if (settings.focused)
         gtk_widget_grab_focus(GTK_WIDGET(m_web_view));
-    if (settings.visible) {
-        if (settings.focused)
-            gtk_window_present(m_window);
-        else
-            gtk_widget_show(window);
-    }
+    if (settings.visible)
+        appear(settings.focused);
+}
+
+void Window::appear(bool focused)
+{
+    if (!m_window)
+        return;
+    if (focused)
+        gtk_window_present(m_window);
+    else
+        gtk_widget_show(GTK_WIDGET(m_window));
+}
+
+int Window::menu_bar_height() const
+{
+    // The height that the window's box gives the menu bar: its natural one.
+    // The same number converts both ways between page area and window, so a
+    // size read back is the size that was set.
+    if (!m_menu_bar || !gtk_widget_get_visible(m_menu_bar))
+        return 0;
+    int natural = 0;
+    gtk_widget_get_preferred_height(m_menu_bar, nullptr, &natural);
+    return std::max(0, natural);
 }
 
 int Window::gtk_scale() const
@@ -294,7 +315,8 @@ gboolean Window::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer dat
         self->m_last_position = position.value();
         self->emit(WindowEvent::moved(position.value()));
     }
-    PhysicalSize size { static_cast<uint32_t>(std::max(0, event->width * scale)), static_cast<uint32_t>(std::max(0, event->height * scale)) };
+    int page_height = event->height - self->menu_bar_height();
+    PhysicalSize size { static_cast<uint32_t>(std::max(0, event->width * scale)), static_cast<uint32_t>(std::max(0, page_height * scale)) };
     if (size != self->m_last_size) {
         self->m_last_size = size;
         self->emit(WindowEvent::resized(size));
@@ -472,6 +494,13 @@ Result<void> Window::add_event_listener(WindowEventListener listener)
 Result<PhysicalPosition> Window::outer_position()
 {
     return on_live_window(*this, [&]() -> Result<PhysicalPosition> {
+        if (m_app.display_lost()) {
+            // Asking the X server is no longer possible; the last move that
+            // it reported is where the window stands.
+            if (!m_last_position)
+                return make_error("the display is gone");
+            return *m_last_position;
+        }
         int scale = gtk_scale();
         if (GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window))) {
             GdkRectangle frame;
@@ -487,13 +516,15 @@ Result<PhysicalPosition> Window::outer_position()
 Result<PhysicalPosition> Window::inner_position()
 {
     return on_live_window(*this, [&]() -> Result<PhysicalPosition> {
+        if (m_app.display_lost())
+            return make_error("the display is gone");
         int scale = gtk_scale();
         int x = 0, y = 0;
         if (GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window)))
             gdk_window_get_origin(native, &x, &y);
         else
             gtk_window_get_position(m_window, &x, &y);
-        return PhysicalPosition { x * scale, y * scale };
+        return PhysicalPosition { x * scale, (y + menu_bar_height()) * scale };
     });
 }
 
@@ -521,6 +552,7 @@ Result<PhysicalSize> Window::inner_size()
         int scale = gtk_scale();
         int width = 0, height = 0;
         gtk_window_get_size(m_window, &width, &height);
+        height -= menu_bar_height();
         return PhysicalSize { static_cast<uint32_t>(std::max(0, width * scale)), static_cast<uint32_t>(std::max(0, height * scale)) };
     });
 }
@@ -625,6 +657,9 @@ Result<void> Window::set_position(PhysicalPosition position)
     return on_live_window(*this, [&]() -> Result<void> {
         int scale = gtk_scale();
         gtk_window_move(m_window, position.x / scale, position.y / scale);
+        // Asked for, so no move: only a window manager that puts the window
+        // elsewhere makes one.
+        m_last_position = position;
         return {};
     });
 }
@@ -635,7 +670,9 @@ Result<void> Window::set_size(PhysicalSize size)
         if (!size.width || !size.height)
             return make_error("a window size needs a width and a height");
         int scale = gtk_scale();
-        gtk_window_resize(m_window, std::max<int>(1, static_cast<int>(size.width / scale)), std::max<int>(1, static_cast<int>(size.height / scale)));
+        int width = std::max<int>(1, static_cast<int>(size.width / scale));
+        int height = std::max<int>(1, static_cast<int>(size.height / scale)) + menu_bar_height();
+        gtk_window_resize(m_window, width, height);
         return {};
     });
 }

@@ -61,6 +61,8 @@ public:
 
     // Main thread only.
     bool is_destroyed() const { return !m_window; }
+    // Shows the window as its creation asks: presented (focused) or not.
+    void appear(bool focused);
     WebKitWebView* web_view() const { return m_web_view; }
     GtkWindow* gtk_window() const { return m_window; }
     // The origin of the page the window was created with: scheme "://" host
@@ -72,6 +74,8 @@ private:
     void build(WindowSettings&);
     void emit(const WindowEvent&);
     int gtk_scale() const;
+    // Logical height of the menu bar above the page, 0 without one.
+    int menu_bar_height() const;
     bool decide_navigation(const char* uri);
 
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
@@ -92,6 +96,7 @@ private:
     std::string m_label;
     GtkWindow* m_window { nullptr };
     WebKitWebView* m_web_view { nullptr };
+    GtkWidget* m_menu_bar { nullptr };
     std::string m_first_page_origin;
     NavigationHandler m_on_navigation;
     bool m_intercept_file_drops { true };

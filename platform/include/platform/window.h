@@ -114,7 +114,8 @@ enum class Theme { Light, Dark };
 // Every operation may be called from any thread; the platform carries it out
 // on the main thread. Positions and sizes are in physical pixels: outer ones
 // include the frame the window manager draws, inner ones are the content
-// area; set_size() sets the content area, set_position() the frame's corner.
+// area, the page's own (a menu bar that the window carries lies outside it);
+// set_size() sets the content area, set_position() the frame's corner.
 class Window {
 public:
     virtual ~Window() = default;

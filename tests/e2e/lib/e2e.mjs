@@ -40,6 +40,9 @@ env.socketPath = (() => {
 
 export const MAIN_TITLE = 'فورنيك';
 export const BUDDY_TITLE = 'Tumo';
+// The main window's page area (its inner size) at first start, and its least.
+export const MAIN_PAGE_SIZE = [1360, 880];
+export const MAIN_MIN_PAGE_SIZE = [900, 600];
 
 export class Skip extends Error {}
 
@@ -317,6 +320,16 @@ export const x = {
             height: number('Height'),
             mapState: /Map State:\s+(\w+)/.exec(out)?.[1],
         };
+    },
+    // The height of the menu bar that the main window carries above its
+    // page: the window's least height less the page's least height.
+    menuBarHeight(id)
+    {
+        const out = run('xprop', ['-id', id, 'WM_NORMAL_HINTS']).stdout;
+        const match = /minimum size: (\d+) by (\d+)/.exec(out);
+        if (!match)
+            throw new Error(`window ${id} gives no minimum size: ${out}`);
+        return Number(match[2]) - MAIN_MIN_PAGE_SIZE[1];
     },
     viewable(id)
     {

@@ -6,6 +6,9 @@
 //                                 of rectangles, then one "x y width height" per line
 //   x11-probe pointer-window 0    print the top-level window under the pointer, as
 //                                 the server picks it for a click (0: the root)
+//   x11-probe maximize WINDOW     ask the window manager to maximize the window,
+//                                 as its maximize button does (_NET_WM_STATE)
+//   x11-probe unmaximize WINDOW   and to give it back its size and place
 //
 // WINDOW is a number (decimal or 0x hex). Exits 1 on a bad window or display.
 #include <X11/Xatom.h>
@@ -37,6 +40,23 @@ static int close_window(Display* display, Window window)
     event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+    return failed;
+}
+
+static int maximize_window(Display* display, Window window, int maximize)
+{
+    XEvent event;
+    memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = maximize ? 1 : 0; // add or remove
+    event.xclient.data.l[1] = (long)XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    event.xclient.data.l[2] = (long)XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    event.xclient.data.l[3] = 2; // from a pager or a user's tool
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(display, False);
     return failed;
 }
@@ -75,7 +95,7 @@ static int print_pointer_window(Display* display)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        fprintf(stderr, "usage: x11-probe close|input-shape|pointer-window WINDOW\n");
+        fprintf(stderr, "usage: x11-probe close|input-shape|pointer-window|maximize|unmaximize WINDOW\n");
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
@@ -92,6 +112,8 @@ int main(int argc, char** argv)
         status = print_input_shape(display, window);
     else if (!strcmp(argv[1], "pointer-window"))
         status = print_pointer_window(display);
+    else if (!strcmp(argv[1], "maximize") || !strcmp(argv[1], "unmaximize"))
+        status = maximize_window(display, window, !strcmp(argv[1], "maximize"));
     else {
         fprintf(stderr, "x11-probe: unknown request %s\n", argv[1]);
         status = 2;

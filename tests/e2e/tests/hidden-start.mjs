@@ -30,5 +30,6 @@ await test('--hidden with a saved hidden main window keeps it hidden', async () 
     assertEqual(await second.waitExit(15000), { code: 0, signal: null }, 'the second launch exits 0');
     const main = await waitForWindow(TITLE);
     const info = x.info(main);
-    assertEqual([info.x, info.y, info.width, info.height], [60, 40, 1100, 720], 'it shows with the saved geometry');
+    assertEqual([info.x, info.y, info.width, info.height], [60, 40, 1100, 720 + x.menuBarHeight(main)],
+        'it shows with the saved geometry: the saved page area, and the menu bar above it');
 });

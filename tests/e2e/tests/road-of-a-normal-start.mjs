@@ -55,7 +55,7 @@ await test('the road of a normal start', async () => {
     const placed = x.info(main);
     const area = workArea();
     log(`main ${main}: ${JSON.stringify(placed)}; work area ${JSON.stringify(area)}`);
-    assertEqual([placed.width, placed.height], [1360, 880], 'the main window\'s default size');
+    assertEqual([placed.width, placed.height], [1360, 880 + x.menuBarHeight(main)], 'the main window\'s default page size, and the menu bar above it');
     assertEqual([placed.x, placed.y], [area.x + Math.trunc((area.width - 1360) / 2), area.y + Math.trunc((area.height - 880) / 2)],
         'the main window is centred on the work area');
 

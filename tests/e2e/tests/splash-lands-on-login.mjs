@@ -13,7 +13,7 @@ await test('splash probes the home host and lands on the sign-in page', async ()
     const placed = x.info(main);
     const screen = x.screen();
     log(`main window ${main}: ${JSON.stringify(placed)} on ${screen.width}x${screen.height}`);
-    assertEqual([placed.width, placed.height], [1360, 880], 'the main window opens at its default size');
+    assertEqual([placed.width, placed.height], [1360, 880 + x.menuBarHeight(main)], 'the main window opens at its default page size, the menu bar above it');
     assertEqual([placed.x, placed.y], [Math.trunc((screen.width - 1360) / 2), Math.trunc((screen.height - 880) / 2)],
         'the main window opens centred');
 

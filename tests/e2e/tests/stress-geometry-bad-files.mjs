@@ -53,9 +53,11 @@ await test('geometry files that are not one are ignored without a crash', async 
         const size = fs.statSync(env.windowStateFile).size;
         const app = startApp([], { name: name.replace(/[^a-z0-9]+/gi, '-') });
         const main = await waitForWindow(MAIN_TITLE, { timeout: 45000 });
+        // The page's area, as the file records it: the window less its menu bar.
+        const menuBar = x.menuBarHeight(main);
         const geometry = () => {
             const info = x.info(main);
-            return { width: info.width, height: info.height, x: info.x, y: info.y };
+            return { width: info.width, height: info.height - menuBar, x: info.x, y: info.y };
         };
         const what = `${name}: ${expect === centred ? 'the default size, centred' : 'the saved geometry'}`;
         await waitFor(what, () => JSON.stringify(geometry()) === JSON.stringify(expect), { timeout: 15000 }).catch(() => {});

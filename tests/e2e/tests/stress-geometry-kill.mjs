@@ -18,11 +18,14 @@ const RANDOM_ROUNDS = 6;
 const ENTRY = /^\{\n  "main": \{\n    "width": (\d+),\n    "height": (\d+),\n    "x": (-?\d+),\n    "y": (-?\d+),\n    "prev_x": -?\d+,\n    "prev_y": -?\d+,\n    "maximized": false,\n    "visible": true,\n    "decorated": true,\n    "fullscreen": false\n  \}\n\}$/;
 
 let panel;
+// The main window's menu bar, above the page: the file records the page's
+// height, the X server sees the window's.
+let menuBar = 0;
 
 function geometryOf(text)
 {
     const match = ENTRY.exec(text ?? '');
-    return match ? { width: +match[1], height: +match[2], x: +match[3], y: +match[4] } : null;
+    return match ? { width: +match[1], height: +match[2] + menuBar, x: +match[3], y: +match[4] } : null;
 }
 
 function temporaryFiles()
@@ -44,6 +47,7 @@ async function start(name, expected)
 {
     const app = startApp([], { name });
     const main = await waitForWindow(MAIN_TITLE);
+    menuBar = x.menuBarHeight(main);
     if (expected) {
         await waitFor(`the saved geometry ${JSON.stringify(expected)} to be applied`, () => {
             const info = x.info(main);
@@ -122,6 +126,7 @@ await test('kill -9 at the save\'s fsync or rename leaves the previous file whol
 
     for (const syscall of ['fsync', 'rename,renameat,renameat2']) {
         ({ app, main } = await start(`killed-at-${syscall.split(',')[0]}`, saved));
+        assertEqual(temporaryFiles(), [], 'no temporary file is left beside the file once the app has started');
         const moved = { width: 960, height: 660, x: 300, y: 200 };
         await place(main, moved);
         await selectQuit();
@@ -136,11 +141,12 @@ await test('kill -9 at the save\'s fsync or rename leaves the previous file whol
         assertEqual(geometryOf(fs.readFileSync(path.join(env.configDir, leftovers[0]), 'utf8')), moved,
             'the temporary file held the whole new state');
         log(`killed at ${syscall}: file intact, temporary ${leftovers[0]} left beside it`);
-        removeTemporaryFiles();
     }
 
-    // The next start restores from the untouched file.
+    // The next start restores from the untouched file, and removes what the
+    // killed save left.
     ({ app } = await start('after-kills', saved));
+    assertEqual(temporaryFiles(), [], 'the start removed the killed save\'s temporary file');
     await app.kill('SIGKILL');
 });
 

@@ -42,6 +42,7 @@ await test('quit saves the geometry, the next start restores it', async () => {
     requireApp();
     panel = await startTrayer();
     const { app, main } = await startAndWait([], 'first');
+    const menuBar = x.menuBarHeight(main);
     execFileSync('xdotool', ['windowsize', '--sync', main, '1000', '700']);
     execFileSync('xdotool', ['windowmove', '--sync', main, '100', '50']);
     await waitFor('the window to take its new place', () => {
@@ -56,7 +57,8 @@ await test('quit saves the geometry, the next start restores it', async () => {
     assert(match, 'the file holds one "main" entry of ten fields in the app\'s layout, no trailing newline');
     assertEqual(saved.split('\n').length, 14, 'the file is 14 lines: the entry spans 12');
     const [, width, height, left, top, , , maximized, visible, decorated, fullscreen] = match;
-    assertEqual([+width, +height, +left, +top], [1000, 700, 100, 50], 'size and position as last shown');
+    // The page's area: the window less the menu bar above the page.
+    assertEqual([+width, +height, +left, +top], [1000, 700 - menuBar, 100, 50], 'page size and position as last shown');
     assertEqual([maximized, visible, decorated, fullscreen], ['false', 'true', 'true', 'false'], 'the window states');
 
     const next = await startAndWait([], 'restored');
@@ -77,7 +79,7 @@ await test('a geometry file that repeats a key is ignored', async () => {
     const { app, main } = await startAndWait([], 'repeated-key');
     const screen = x.screen();
     const info = x.info(main);
-    assertEqual([info.width, info.height], [1360, 880], 'the default size, not the file\'s');
+    assertEqual([info.width, info.height], [1360, 880 + x.menuBarHeight(main)], 'the default size, not the file\'s');
     assertEqual([info.x, info.y], [Math.trunc((screen.width - 1360) / 2), Math.trunc((screen.height - 880) / 2)],
         'the default centred position, not the file\'s');
     await quitFromTray(app);

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <unistd.h>
@@ -86,6 +87,14 @@ static gboolean on_end_of_session_signal(gpointer data)
 
 Result<void> BackendApp::initialise()
 {
+    // Desktops match windows to the installed desktop entry by their class
+    // (WM_CLASS), which the toolkit makes from the program name. Take it from
+    // the real executable, so that a link or a launcher starting the program
+    // by another name does not change it.
+    std::error_code no_executable;
+    if (auto executable = std::filesystem::read_symlink("/proc/self/exe", no_executable); !no_executable && !executable.filename().empty())
+        g_set_prgname(executable.filename().c_str());
+
     // Absolute window positions need X11 (XWayland on Wayland desktops).
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr))

@@ -182,3 +182,22 @@ await test(`${ROUNDS} round trips of a maximized window change nothing`, async (
     }, { timeout: 10000 });
     await end(last.app, 'SIGTERM');
 });
+
+await test('a main window closed (hidden) before the end keeps its place and page area', async () => {
+    requireApp();
+    requireFramingWindowManager();
+    // The test before ended with the window unmaximized.
+    const open = state();
+    assertEqual(open.entry.maximized, false, 'saved unmaximized');
+
+    for (let round = 1; round <= 3; ++round) {
+        const run = await start(`closed-${round}`);
+        await waitForPageArea(run.since, [open.entry.width, open.entry.height], `round ${round}`);
+        x.close(run.main);
+        await waitFor(`round ${round}: the main window hidden`, () => !x.viewable(run.main), { timeout: 10000 });
+        await end(run.app, SIGNALS[round - 1]);
+        const now = state().entry;
+        assertEqual([now.width, now.height, now.x, now.y, now.visible], [open.entry.width, open.entry.height, open.entry.x, open.entry.y, false],
+            `round ${round}: the hidden window's page area and place`);
+    }
+});

@@ -85,7 +85,8 @@ public:
     virtual Result<bool> is_enabled() = 0;
 };
 
-// Opens a URL with the system's default handler and waits for the opener.
+// Opens a URL with the system's default handler. The system's opener may run
+// for as long as the program it starts, so open_url() never waits for it.
 class Opener {
 public:
     virtual ~Opener() = default;

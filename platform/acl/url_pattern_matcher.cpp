@@ -2,7 +2,9 @@
 #include "url_pattern_regexp.h"
 #include "url_pattern_text.h"
 
+#include <cstdint>
 #include <limits>
+#include <pthread.h>
 #include <type_traits>
 #include <utility>
 
@@ -18,7 +20,11 @@ class FunctionRef;
 template<typename R, typename... Args>
 class FunctionRef<R(Args...)> {
 public:
+    // Not for another FunctionRef: that is copied, as the implicit copy
+    // constructor does, instead of being wrapped. Wrapped, each level of the
+    // recursion would add one more call to every continuation below it.
     template<typename F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef>)
     FunctionRef(F& callable)
         : m_object(&callable)
         , m_call([](void* object, Args... args) -> R { return (*static_cast<F*>(object))(std::forward<Args>(args)...); })
@@ -47,9 +53,42 @@ struct Captures {
 
 constexpr size_t unset = std::numeric_limits<size_t>::max();
 
-// Deep enough for any URL a page can have, shallow enough for a thread's
-// stack: a repetition of a group nests one step per iteration.
-constexpr size_t max_depth = 20000;
+// A repetition of a group nests one call per iteration, and how much stack a
+// call takes depends on the compiler and the build type. So the match
+// measures the stack itself: it may use the calling thread's stack down to
+// this much above its end, and gives up past that.
+constexpr size_t stack_reserve_bytes = 256 * 1024;
+// What the match may use when the thread's stack cannot be found out.
+constexpr size_t fallback_stack_budget_bytes = 1024 * 1024;
+
+// The lowest address of this thread's stack, or 0 when it cannot be found
+// out. Finding it may read /proc (for the main thread), so once per thread.
+uintptr_t thread_stack_low()
+{
+    static thread_local uintptr_t low = [] {
+        uintptr_t result = 0;
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+            return result;
+        void* address = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attributes, &address, &size) == 0)
+            result = reinterpret_cast<uintptr_t>(address);
+        pthread_attr_destroy(&attributes);
+        return result;
+    }();
+    return low;
+}
+
+// The lowest address the match may reach on this thread's stack, which
+// grows down on every machine we build for.
+uintptr_t stack_floor(uintptr_t here)
+{
+    uintptr_t low = thread_stack_low();
+    if (low && here > low + stack_reserve_bytes)
+        return low + stack_reserve_bytes;
+    return here > fallback_stack_budget_bytes ? here - fallback_stack_budget_bytes : 0;
+}
 
 // Patterns with many wildcards in a row backtrack exponentially on an input
 // they do not match; past this many steps the input counts as not matching,
@@ -67,6 +106,8 @@ public:
 
     bool match(const Node& root)
     {
+        char stack_mark;
+        m_stack_floor = stack_floor(reinterpret_cast<uintptr_t>(&stack_mark));
         auto at_end = [this](size_t position) { return position == m_input.size(); };
         return match(root, 0, Continuation(at_end)) && !m_exhausted;
     }
@@ -108,19 +149,10 @@ private:
     {
         // Each nested step costs stack; past the limit the match gives up
         // and the input counts as not matching.
-        if (m_exhausted || m_depth >= max_depth || ++m_steps > max_steps) {
+        if (m_exhausted || stack_exhausted() || ++m_steps > max_steps) {
             m_exhausted = true;
             return false;
         }
-        struct DepthScope {
-            size_t& depth;
-            explicit DepthScope(size_t& d)
-                : depth(d)
-            {
-                ++depth;
-            }
-            ~DepthScope() { --depth; }
-        } scope(m_depth);
 
         switch (node.kind) {
         case Node::Kind::Literal:
@@ -317,10 +349,16 @@ private:
         return found != node.negated;
     }
 
+    bool stack_exhausted() const
+    {
+        char stack_mark;
+        return reinterpret_cast<uintptr_t>(&stack_mark) < m_stack_floor;
+    }
+
     std::string_view m_input;
     bool m_ignore_case;
     std::vector<std::pair<size_t, size_t>> m_captures;
-    size_t m_depth { 0 };
+    uintptr_t m_stack_floor { 0 };
     size_t m_steps { 0 };
     bool m_exhausted { false };
 };

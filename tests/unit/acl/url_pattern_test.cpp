@@ -4,6 +4,7 @@
 #include "platform/url_pattern.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 namespace {
 
@@ -152,6 +153,37 @@ TEST(UrlPattern, LongInputsNeitherOverflowTheStackNorMatchWrongly)
     EXPECT_FALSE(test(*segments.value(), "https://site.test" + huge));
     EXPECT_TRUE(test(*letters.value(), "https://site.test/" + std::string(1000000, 'q')));
     EXPECT_FALSE(test(*letters.value(), "https://site.test/" + std::string(1000000, 'q') + "1"));
+}
+
+TEST(UrlPattern, OnAThreadWithASmallStackLongInputsDoNotMatchInsteadOfOverflowing)
+{
+    // How deep a match may go depends on the stack of the thread that asks,
+    // not on a fixed count tuned for one build type.
+    struct Run {
+        const platform::UrlPattern* pattern;
+        std::string url;
+        bool matched { true };
+    };
+    auto segments = platform::compile_url_pattern("https://site.test/:rest*");
+    ASSERT_TRUE(segments);
+    std::string many;
+    for (int i = 0; i < 20000; ++i)
+        many += "/a";
+    Run run { segments.value().get(), "https://site.test" + many };
+
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 512 * 1024);
+    pthread_t thread;
+    auto body = [](void* data) -> void* {
+        auto* run = static_cast<Run*>(data);
+        run->matched = test(*run->pattern, run->url);
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, body, &run), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_FALSE(run.matched);
 }
 
 TEST(UrlPattern, ManyWildcardsInARowEndOnInputsTheyDoNotMatch)

@@ -23,6 +23,7 @@ const settled = (engine) => engine.waitFor(() => {
     return entrances.length > 0 && entrances.every((a) => a.playState === 'finished');
 }, [], { what: 'the entrances' });
 const framesDrawn = (engine, n = 3) => engine.waitFor((k) => window.__canvasProbe.frames >= k, [n], { what: 'frames' });
+const canvasFrames = () => window.__canvasProbe.frames;
 
 // The form's slide-in animations that the page script started (lib/animate-probe.js).
 const formSlides = () => window.__animations.filter((a) => a.target.startsWith('form'));
@@ -32,6 +33,19 @@ export function define(engineName, options = {})
     const reduced = !!options.reducedMotion;
     engineSuite(engineName, reduced ? 'sign-in background under reduced motion' : 'sign-in background', options, (ctx) => {
         const e = () => ctx.engine;
+        // Under the controlled clock (lib/clock.js): the set-up runs on the
+        // clock's first millisecond and the loop then draws every 16 ms, so
+        // exactly three frames are drawn whatever the compositor's pace.
+        // Waiting for real frames instead tied these tests to the
+        // compositor's pace: with software GL under Xvfb the sign-in look
+        // renders at a few frames a second, and on a fresh shader cache with
+        // two cores three frames took over ten seconds.
+        const drawThreeFrames = async () => {
+            await ctx.tick(1);
+            assert.equal((await e().run(authState)).on, true);
+            await ctx.tick(48);
+            assert.equal(await e().run(canvasFrames), 3);
+        };
 
         if (reduced) {
             it('sets up without motion: no points drawn, no parallax, no form slide; the spotlight still follows', async () => {
@@ -67,9 +81,8 @@ export function define(engineName, options = {})
         ];
         for (const [path, theme, dots] of themes) {
             it(`takes its colours from the page: ${path}`, async () => {
-                await ctx.open(path, { preludes: ['canvas-probe'] });
-                await waitForOn(e());
-                await framesDrawn(e());
+                await ctx.open(path, { preludes: ['clock', 'canvas-probe'] });
+                await drawThreeFrames();
                 const state = await e().run(authState);
                 assert.deepEqual(state, { on: true, layers: 1, handle: 'function', firstChild: true, theme });
                 const drawn = await e().run(() => window.__canvasProbe);
@@ -95,9 +108,8 @@ export function define(engineName, options = {})
 
         for (const [w, h, n] of [[1360, 880, 46], [900, 600, 21], [1920, 1080, 60]]) {
             it(`draws ${n} points in a ${w}x${h} viewport`, async () => {
-                await ctx.open('/login', { preludes: ['canvas-probe'], viewport: [w, h] });
-                await waitForOn(e());
-                await framesDrawn(e());
+                await ctx.open('/login', { preludes: ['clock', 'canvas-probe'], viewport: [w, h] });
+                await drawThreeFrames();
                 const state = await e().run(() => {
                     const canvas = document.querySelector('#zq-auth-bg canvas');
                     const ratio = Math.min(devicePixelRatio || 1, 2);
@@ -154,19 +166,27 @@ export function define(engineName, options = {})
         });
 
         it('pauses while the document is hidden and resumes when it is visible', async () => {
-            await ctx.open('/login', { preludes: ['canvas-probe'] });
-            await waitForOn(e());
-            await framesDrawn(e());
+            await ctx.open('/login', { preludes: ['clock', 'canvas-probe'] });
+            await drawThreeFrames();
             const setVisibility = (state) => {
                 Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => state });
                 document.dispatchEvent(new Event('visibilitychange'));
-                return window.__canvasProbe.frames;
             };
-            const hiddenAt = await e().run(setVisibility, 'hidden');
-            await sleep(400);
-            assert.ok(await e().run(() => window.__canvasProbe.frames) <= hiddenAt + 1);
-            const visibleAt = await e().run(setVisibility, 'visible');
-            await framesDrawn(e(), visibleAt + 3);
+            await e().run(setVisibility, 'hidden');
+            await ctx.tick(1000);
+            assert.equal(await e().run(canvasFrames), 3, 'no frame while hidden');
+            await e().run(setVisibility, 'visible');
+            await ctx.tick(48);
+            assert.equal(await e().run(canvasFrames), 6, 'a frame every 16 ms again once visible');
+        });
+
+        // The one test on the engine's own animation frames: the loop keeps
+        // asking for the next one. Only two are awaited, since how soon they
+        // come is the compositor's business (software GL under Xvfb).
+        it('draws on the engine\'s own animation frames (real clock)', async () => {
+            await ctx.open('/login', { preludes: ['canvas-probe'] });
+            await waitForOn(e());
+            await framesDrawn(e(), 2);
         });
 
         it('sets up a card that comes 2 s late (real clock)', async () => {

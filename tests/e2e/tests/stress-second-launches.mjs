@@ -1,7 +1,7 @@
 // Many second launches in a row: each hands over to the first instance and
-// exits 0, the first instance lives on with its one main window, and its open
-// file descriptors do not grow (a descriptor kept per hand-over would show
-// here as hundreds). Now and then a peer that never writes or closes, and a
+// exits 0, the first instance lives on with its one main window, and its
+// sockets, pipes and other descriptors that are not files do not grow (one
+// kept per hand-over would show here as hundreds). Now and then a peer that never writes or closes, and a
 // message far over the size limit, come in between: launches go on exiting
 // 0 behind them, and the app drops the silent ones.
 // timeout: 180
@@ -12,9 +12,34 @@ import { appEnvironment, assert, assertEqual, env, log, requests, requireApp, sl
 
 const LAUNCHES = 500;
 
+// The descriptors that a hand-over could keep: sockets, pipes and the like,
+// not files. The engine opens files of its own a few seconds into the run
+// (its memory monitor reads /proc/meminfo and the cgroup's limits), which
+// is no leak and would otherwise be counted or not by chance.
 function openDescriptors(pid)
 {
-    return fs.readdirSync(`/proc/${pid}/fd`).length;
+    return Object.entries(descriptorTargets(pid)).filter(([target]) => !target.startsWith('/')).reduce((sum, [, count]) => sum + count, 0);
+}
+
+// What each open descriptor leads to, by count: "socket:", "pipe:", a path…
+function descriptorTargets(pid)
+{
+    const targets = {};
+    for (const fd of fs.readdirSync(`/proc/${pid}/fd`)) {
+        let target;
+        try {
+            target = fs.readlinkSync(`/proc/${pid}/fd/${fd}`).replace(/\[\d+\]$/, '');
+        } catch {
+            continue;
+        }
+        targets[target] = (targets[target] ?? 0) + 1;
+    }
+    return targets;
+}
+
+function grownTargets(before, after)
+{
+    return Object.entries(after).filter(([target, count]) => count > (before[target] ?? 0)).map(([target, count]) => `${target} ${before[target] ?? 0}->${count}`).join(', ');
 }
 
 function connect()
@@ -62,6 +87,7 @@ await test(`${LAUNCHES} second launches hand over and leak nothing`, async () =>
         assertEqual(secondLaunch(`warm-up-${i}`), { code: 0, signal: null }, 'a warm-up second launch exits 0');
     await sleep(2000);
     const before = openDescriptors(first.pid);
+    const targetsBefore = descriptorTargets(first.pid);
     log(`first instance ${first.pid}: ${before} open descriptors after the warm-up`);
 
     const started = Date.now();
@@ -93,7 +119,7 @@ await test(`${LAUNCHES} second launches hand over and leak nothing`, async () =>
     await sleep(2000);
     const after = openDescriptors(first.pid);
     log(`after ${LAUNCHES} second launches: ${after} open descriptors (before: ${before})`);
-    assert(after <= before + 2, `open descriptors do not grow: ${before} before, ${after} after (${counts.join(', ')})`);
+    assert(after <= before + 2, `open descriptors do not grow: ${before} before, ${after} after (${counts.join(', ')}); grown: ${grownTargets(targetsBefore, descriptorTargets(first.pid))}`);
     const allDropped = await Promise.race([Promise.all(silentDropped).then(() => true), sleep(15000).then(() => false)]);
     assert(allDropped, `the app drops all ${silentDropped.length} silent peers`);
     assert(!first.exit, 'the first instance still runs');

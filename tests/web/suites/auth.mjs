@@ -18,9 +18,15 @@ const authState = () => {
 
 const waitForOn = (engine) => engine.waitFor(() => document.documentElement.hasAttribute('data-zq-auth'), [], { what: 'the sign-in background' });
 // Waits until the style sheet's entrances are over, so that nothing moves under the pointer.
+// WebKit gives an entrance that has just finished its end state only at the next
+// rendering update: until then the card's style and box can still be those of its
+// first keyframe (seen under software GL, where updates come seconds apart). So
+// one animation frame after all of them report finished is awaited too.
 const settled = (engine) => engine.waitFor(() => {
     const entrances = document.getAnimations().filter((a) => ['zq-up', 'zq-fade', 'zq-pop'].includes(a.animationName));
-    return entrances.length > 0 && entrances.every((a) => a.playState === 'finished');
+    if (!(entrances.length > 0 && entrances.every((a) => a.playState === 'finished')))
+        return false;
+    return new Promise((resolve) => requestAnimationFrame(() => resolve(true)));
 }, [], { what: 'the entrances' });
 const framesDrawn = (engine, n = 3) => engine.waitFor((k) => window.__canvasProbe.frames >= k, [n], { what: 'frames' });
 const canvasFrames = () => window.__canvasProbe.frames;

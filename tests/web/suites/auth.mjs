@@ -34,6 +34,23 @@ const canvasFrames = () => window.__canvasProbe.frames;
 // The form's slide-in animations that the page script started (lib/animate-probe.js).
 const formSlides = () => window.__animations.filter((a) => a.target.startsWith('form'));
 
+
+// The card's spotlight and the parallax layer once they follow the pointer at
+// (px, py); false until then. A page that loads under a pointer left
+// elsewhere by an earlier test gets a mouse move there first (WebKit sends
+// one to update hover), so the first value set is not yet the answer.
+function spotlightAtPointer(px, py)
+{
+    const card = document.querySelector('main .card');
+    const box = card.getBoundingClientRect();
+    const spot = [card.style.getPropertyValue('--zq-mx'), card.style.getPropertyValue('--zq-my')];
+    const expected = [(px - box.left) + 'px', (py - box.top) + 'px'];
+    return spot[0] === expected[0] && spot[1] === expected[1] && {
+        parallax: document.querySelector('#zq-auth-bg .zq-par').style.transform,
+        spot,
+        expected,
+    };
+}
 export function define(engineName, options = {})
 {
     const reduced = !!options.reducedMotion;
@@ -61,14 +78,7 @@ export function define(engineName, options = {})
                 await sleep(800);
                 assert.equal(await e().run(() => window.__canvasProbe.frames), 0);
                 await e().mouseMove(340, 220);
-                const moved = await e().waitFor(() => {
-                    const card = document.querySelector('main .card');
-                    return card.style.getPropertyValue('--zq-mx') && {
-                        parallax: document.querySelector('#zq-auth-bg .zq-par').style.transform,
-                        spot: [card.style.getPropertyValue('--zq-mx'), card.style.getPropertyValue('--zq-my')],
-                        expected: [(340 - card.getBoundingClientRect().left) + 'px', (220 - card.getBoundingClientRect().top) + 'px'],
-                    };
-                });
+                const moved = await e().waitFor(spotlightAtPointer, [340, 220], { what: 'the spotlight at the pointer' });
                 assert.equal(moved.parallax, '');
                 assert.deepEqual(moved.spot, moved.expected);
                 await e().click('main .card .grid button[data-mode="signup"]');
@@ -131,15 +141,7 @@ export function define(engineName, options = {})
             await waitForOn(e());
             await settled(e());
             await e().mouseMove(340, 220);
-            const moved = await e().waitFor(() => {
-                const card = document.querySelector('main .card');
-                const box = card.getBoundingClientRect();
-                return card.style.getPropertyValue('--zq-mx') && {
-                    parallax: document.querySelector('#zq-auth-bg .zq-par').style.transform,
-                    spot: [card.style.getPropertyValue('--zq-mx'), card.style.getPropertyValue('--zq-my')],
-                    expected: [(340 - box.left) + 'px', (220 - box.top) + 'px'],
-                };
-            });
+            const moved = await e().waitFor(spotlightAtPointer, [340, 220], { what: 'the spotlight at the pointer' });
             // x = 340/1360 - 0.5 = -0.25 -> 4.5px; y = 220/880 - 0.5 = -0.25 -> 3.5px
             assert.equal(moved.parallax, 'translate(4.5px, 3.5px)');
             assert.deepEqual(moved.spot, moved.expected);

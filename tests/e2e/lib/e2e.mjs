@@ -434,14 +434,25 @@ export async function startTrayer()
     }, { timeout: 15000 });
 }
 
-// The rectangle of the first icon that the tray host holds, once there is one.
+// The rectangle of the first icon that the tray host holds, once there is one
+// and the host has placed it. The host sizes its panel to its icons and keeps
+// it at the screen's right edge, so an icon just taken in is first reported
+// where the narrower panel put it, partly off the screen; a click there would
+// miss. The rectangle counts once it lies on the screen and a second look
+// finds it unchanged.
 export async function waitForTrayIcon(panel)
 {
+    const [screenWidth, screenHeight] = run('xdotool', ['getdisplaygeometry']).stdout.trim().split(/\s+/).map(Number);
+    let previous = null;
     return waitFor('an icon in the tray', () => {
         // The host holds one socket window per icon; the icon's own window is the socket's child.
-        const icons = children(panel).filter((socket) => children(socket.id).length > 0)
-            .filter((icon) => icon.width > 4 && icon.height > 4);
-        return icons[0];
+        const icon = children(panel).filter((socket) => children(socket.id).length > 0)
+            .filter((socket) => socket.width > 4 && socket.height > 4)[0];
+        const onScreen = icon && icon.x >= 0 && icon.y >= 0 && icon.x + icon.width <= screenWidth && icon.y + icon.height <= screenHeight;
+        const seen = onScreen ? JSON.stringify(icon) : null;
+        const settled = seen !== null && seen === previous;
+        previous = seen;
+        return settled && icon;
     }, { timeout: 20000 });
 }
 

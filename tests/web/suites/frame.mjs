@@ -100,13 +100,20 @@ export function define(engineName, options = {})
                     '/dashboard?x=1#top': '/dashboard?x=1',
                     '/login/': '/login/',
                     '/join': '/join',
-                    '/': null, '/login': null, '/LOGIN': null, '/terms': null,
-                    '/join/abc': null, '/d/xyz': null, '/d/': null, '/welcome': null, '/Signup': null,
+                    '/reset-password/': '/reset-password/',
+                    // Every public page: none of them is reopened at the next start, and a
+                    // reset link's token must never be kept.
+                    '/': null, '/welcome': null, '/login': null, '/LOGIN': null, '/signup': null, '/Signup': null,
+                    '/forgot-password': null, '/reset-password?token=s3cret': null, '/Reset-Password?token=s3cret': null,
+                    '/privacy': null, '/terms': null,
+                    '/join/abc': null, '/join/': null, '/d/xyz': null, '/d/': null, '/d/a/b?c=1': null,
                 };
                 const out = {};
                 for (const [route, expected] of Object.entries(table)) {
                     localStorage.setItem('zq-last', 'before');
-                    history.pushState(null, '', route);
+                    // Replaced, not pushed: Chromium keeps at most 50 entries in a tab's
+                    // history, and later tests count them.
+                    history.replaceState(null, '', route);
                     out[route] = [localStorage.getItem('zq-last'), expected === null ? 'before' : expected];
                 }
                 history.replaceState(null, '', '/dashboard');

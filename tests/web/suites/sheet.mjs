@@ -164,6 +164,11 @@ export function define(engineName, options = {})
                     document.body.appendChild(box);
                 }, html);
                 await e().press('#fx-target');
+                // How fast it shrinks: waiting for the end cannot tell 60 ms from 600 ms.
+                const transition = await e().run(() => {
+                    const style = getComputedStyle(document.getElementById('fx-target'));
+                    return [style.transitionProperty, style.transitionDuration, style.transitionTimingFunction, style.transitionDelay];
+                });
                 const expected = shrinks ? 'matrix(0.975, 0, 0, 0.975, 0, 0)' : 'none';
                 // A busy machine may run the 60 ms transition late: wait for its end.
                 let transform;
@@ -173,6 +178,7 @@ export function define(engineName, options = {})
                     transform = await e().run(() => getComputedStyle(document.getElementById('fx-target')).transform);
                 } while (transform !== expected && Date.now() < deadline);
                 await e().release();
+                assert.deepEqual(transition, shrinks ? ['transform', '0.06s', 'ease-out', '0s'] : ['all', '0s', 'ease', '0s'], `${html}: transition`);
                 assert.equal(transform, expected, html);
             }
             assert.equal(await e().run(() => getComputedStyle(document.querySelector('nav a')).webkitTapHighlightColor), 'rgba(0, 0, 0, 0)');

@@ -223,6 +223,43 @@ export function define(engineName, options = {})
             assert.deepEqual([(await e().run(barState)).opacity, (await e().run(barState)).transform], ['1', 'scaleX(0.75)']);
         });
 
+        // The transitions the bar runs, as the engine set them up in the turn of the
+        // click: each property with its first and last frame, as computed matrices.
+        const recordBarTransitions = () => {
+            window.__barTransitions = [];
+            window.addEventListener('click', () => {
+                const bar = document.getElementById('zq-progress');
+                const scratch = document.createElement('div');
+                document.body.appendChild(scratch);
+                const matrix = (value) => {
+                    scratch.style.transform = value;
+                    return getComputedStyle(scratch).transform;
+                };
+                window.__barTransitions.push(bar.getAnimations().map((t) => {
+                    const frames = t.effect.getKeyframes();
+                    const [from, to] = [frames[0], frames.at(-1)];
+                    return t.transitionProperty === 'transform'
+                        ? [t.transitionProperty, matrix(from.transform), matrix(to.transform), t.effect.getTiming().duration]
+                        : [t.transitionProperty, from[t.transitionProperty], to[t.transitionProperty], t.effect.getTiming().duration];
+                }));
+                scratch.remove();
+            });
+        };
+
+        it('starts the bar from 8 % at full opacity, with no transition into that first frame', async () => {
+            await quietDashboard([{ href: '/reports?first=1', full: true }]);
+            await e().run(recordBarTransitions);
+            const grows = [['transform', 'matrix(0.08, 0, 0, 1, 0, 0)', 'matrix(0.75, 0, 0, 1, 0, 0)', 1200]];
+            // From hidden; again while it runs; again after it finished at full width.
+            await e().click('#fx0');
+            await e().click('#fx0');
+            await ctx.tick(12000);
+            assert.equal((await e().run(barState)).transform, 'scaleX(1)');
+            await e().click('#fx0');
+            const clicks = await e().run(() => window.__barTransitions);
+            assert.deepEqual(clicks, [grows, grows, grows]);
+        });
+
         it('restarts the 12 s safety timer on a click while the bar runs', async () => {
             await quietDashboard([{ href: '/reports?again=1', full: true }]);
             await e().click('#fx0');

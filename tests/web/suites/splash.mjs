@@ -111,6 +111,23 @@ export function define(engineName, options = {})
             assert.equal(probes().length, 2);
         });
 
+        it('stays offline after a failed probe: no fade, no sign-in page, no probe of its own', async () => {
+            ctx.server.setVersion('reset');
+            try {
+                await openSplash(['clock', 'splash-probe']);
+                await offline();
+                // Long past the abort, the least display time and the fade: nothing of
+                // the failed attempt is left to run, and nothing retries by itself.
+                await ctx.tick(60000);
+                assert.deepEqual(await bodyClasses(), ['no-net']);
+                assert.equal(await e().run(() => location.hostname), '127.0.0.1');
+                assert.equal(probes().length, 1);
+                assert.deepEqual(ctx.server.log.filter((x) => x.path === '/login'), []);
+            } finally {
+                ctx.server.setVersion('ok');
+            }
+        });
+
         it('probes again on the "online" event only while offline', async () => {
             ctx.server.setVersion('reset');
             try {

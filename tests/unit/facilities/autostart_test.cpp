@@ -97,6 +97,15 @@ TEST(XdgAutostartEntry, IsOnUnlessTheDesktopSwitchedItOff)
              { entry + "NotShowIn=KDE;\n", "", true },
              { entry + "NotShowIn=KDE;\nOnlyShowIn=GNOME;\n", "GNOME:KDE", true },
              { entry + "NotShowIn=KDE;\nOnlyShowIn=GNOME;\n", "KDE:GNOME", false },
+             // Lists written by hand often lack the closing ";": the last item still counts.
+             { entry + "OnlyShowIn=GNOME\n", "GNOME", true },
+             { entry + "OnlyShowIn=GNOME\n", "KDE", false },
+             { entry + "OnlyShowIn=KDE;GNOME\n", "ubuntu:GNOME", true },
+             { entry + "NotShowIn=KDE\n", "KDE", false },
+             { entry + "NotShowIn=GNOME;KDE\n", "KDE", false },
+             { entry + "NotShowIn=KDE\n", "GNOME", true },
+             { entry + "OnlyShowIn=X\\;Y\n", "X;Y", true }, // an escaped ";" is part of the name
+             { entry + "OnlyShowIn=X\\;Y\n", "X", false },
              // A program that must exist for the entry to run.
              { entry + "TryExec=/opt/vornik/vornik\n", "", true },
              { entry + "TryExec=/opt/gone/vornik\n", "", false },

@@ -353,7 +353,19 @@ TEST(WindowStateGeometry, CornerOnSomeMonitor)
              { { -700, -500 }, { 800, 600 }, true }, // bottom-right corner on the first
              { { 3100, 1000 }, { 800, 600 }, true }, // top-left on the second
              { { -800, 100 }, { 800, 600 }, false }, // touches the left edge, covers nothing
+             { { -799, 100 }, { 800, 600 }, true }, // its last column on the first's first
+             { { 100, -600 }, { 800, 600 }, false }, // touches the top edge, covers nothing
+             { { 100, -599 }, { 800, 600 }, true }, // its last row on the first's first
              { { 100, 1080 }, { 800, 600 }, false }, // just below
+             { { 100, 1079 }, { 800, 600 }, true }, // the first's last row
+             // A corner exactly on a right or bottom edge lies outside.
+             { { 3200, 500 }, { 800, 600 }, false }, // on the second's right edge
+             { { 3199, 500 }, { 800, 600 }, true }, // its last column
+             { { 2000, 1024 }, { 800, 600 }, false }, // on the second's bottom edge
+             { { 2000, 1023 }, { 800, 600 }, true }, // its last row
+             { { 3200, 1024 }, { 1, 1 }, false }, // on its bottom-right corner
+             { { 3199, 1023 }, { 1, 1 }, true },
+             { { 2000, 1050 }, { 800, 600 }, false }, // below the shorter second, beside the first: inside neither
              { { 5000, 5000 }, { 800, 600 }, false },
              { { -2147483647 - 1, 0 }, { 4294967295u, 10 }, false }, // corners far outside on both sides
          })

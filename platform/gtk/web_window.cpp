@@ -442,11 +442,6 @@ Result<void> Window::set_focus()
 Result<void> Window::unminimize()
 {
     return on_live_window(*this, [&]() -> Result<void> {
-        // Restored where the user is, not where it was minimized: the window
-        // manager would otherwise switch workspaces or refuse.
-        GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window));
-        if (gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED))
-            bring_to_current_workspace(m_window);
         gtk_window_deiconify(m_window);
         return {};
     });

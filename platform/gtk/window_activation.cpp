@@ -39,22 +39,28 @@ static std::optional<unsigned long> cardinal_property(GdkDisplay* display, ::Win
     return value;
 }
 
-guint32 user_action_time(GtkWindow* window)
+// The time of the user's action that asks for the window: the event being
+// handled (a click on the tray icon, a menu choice) or, when the request comes
+// from no event of ours, the server's time now. Never GDK_CURRENT_TIME, for
+// which GTK sends the time of the last event this app saw.
+static guint32 user_action_time(GtkWindow* window)
 {
     if (guint32 time = gtk_get_current_event_time())
         return time;
-    // A hand-over from a second launch comes from no event of ours. The
-    // launch's own startup-notification time would be the one to use, but
-    // the hand-over message carries no such thing; the server's time now is
-    // when the user's launch reached us. (GTK would otherwise send the time
-    // of the last event this app saw, which the window manager rightly takes
-    // as older than whatever the user did since.)
+    // A hand-over from a second launch. Its startup-notification time would
+    // be the one to use, but the hand-over message carries none; the
+    // server's time now is when the user's launch reached us. The time of
+    // the last event this app saw is older than whatever the user did since,
+    // and a window manager rightly refuses an activation that old.
     if (GdkWindow* gdk_window = x11_window_of(window))
         return gdk_x11_get_server_time(gdk_window);
     return GDK_CURRENT_TIME;
 }
 
-void bring_to_current_workspace(GtkWindow* window)
+// Moves a window that sits on another workspace to the one the user is on. A
+// window on every workspace, one that the window manager has not placed yet
+// (just mapped, or withdrawn) and a screen without workspaces are left alone.
+static void bring_to_current_workspace(GtkWindow* window)
 {
     GdkWindow* gdk_window = x11_window_of(window);
     if (!gdk_window)

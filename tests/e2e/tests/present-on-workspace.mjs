@@ -7,7 +7,7 @@
 // they are.
 // timeout: 400
 // hermetic: --wm openbox
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { assert, assertEqual, chooseTrayMenuEntry, log, requireApp, skip, startApp, startTrayer, test, waitFor, waitForTrayIcon, waitForWindow, x, MAIN_TITLE } from '../lib/e2e.mjs';
 
 const MENU_OPEN = 0;
@@ -36,6 +36,30 @@ function activeWindow()
 }
 
 const windowState = (id) => x.prop(id, '_NET_WM_STATE') ?? '';
+
+// Watches the requests to activate `id`: each one's time stamp, and the
+// server's time when the watch began.
+async function watchActivations(id)
+{
+    const probe = spawn(process.env.E2E_X11_PROBE, ['activations', id], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const watch = { since: null, times: [], stop: () => probe.kill() };
+    let pending = '';
+    probe.stdout.setEncoding('utf8');
+    probe.stdout.on('data', (text) => {
+        pending += text;
+        const lines = pending.split('\n');
+        pending = lines.pop();
+        for (const line of lines) {
+            const [what, ...numbers] = line.split(' ');
+            if (what === 'since')
+                watch.since = Number(numbers[0]);
+            else if (what === 'activate')
+                watch.times.push(Number(numbers[1]));
+        }
+    });
+    await waitFor('the watch on activation requests', () => watch.since !== null, { timeout: 10000 });
+    return watch;
+}
 
 async function switchUserTo(desktop, main)
 {
@@ -89,6 +113,8 @@ await test('the tray and a second launch bring the main window to the user\'s wo
     requireApp();
     if (process.env.E2E_WM !== 'openbox')
         skip('needs the hermetic world\'s openbox (--wm openbox)');
+    if (!process.env.E2E_X11_PROBE)
+        skip('lib/x11-probe.c could not be built (needs cc and the X11 and Xext headers)');
     if ((cardinal(null, '_NET_NUMBER_OF_DESKTOPS') ?? 0) < 2)
         xdotool('set_num_desktops', '2');
     await waitFor('two workspaces or more', () => cardinal(null, '_NET_NUMBER_OF_DESKTOPS') >= 2, { timeout: 10000 });
@@ -97,6 +123,33 @@ await test('the tray and a second launch bring the main window to the user\'s wo
     // A tray is on every workspace, as a desktop's panel is.
     xdotool('set_desktop_for_window', panel, '-1');
     await waitFor('the tray on every workspace', () => desktopOf(panel) === 0xFFFFFFFF, { timeout: 10000 });
+    // Another application on every workspace, which the user works in
+    // before asking for the main window: the last event the app saw is then
+    // older than the user's latest action, as on a real desktop.
+    const other = spawn('xmessage', ['-geometry', '+40+40', 'another application, where the user works'], { stdio: 'ignore', detached: true });
+    try {
+        await presentEachWay(panel);
+    } finally {
+        other.kill();
+    }
+});
+
+async function presentEachWay(panel)
+{
+    const otherWindow = await waitFor('the other application\'s window', () => {
+        try {
+            return xdotool('search', '--onlyvisible', '--class', '^xmessage$').split('\n')[0];
+        } catch {
+            return null; // none yet
+        }
+    }, { timeout: 15000 });
+    xdotool('set_desktop_for_window', otherWindow, '-1');
+    const workInOther = async () => {
+        const where = x.info(otherWindow);
+        x.click(where.x + 10, where.y + 10, 1);
+        await waitFor('the other application active', () => activeWindow() === Number(otherWindow), { timeout: 10000 });
+    };
+
     startApp();
     const main = await waitForWindow(MAIN_TITLE);
     const icon = await waitForTrayIcon(panel);
@@ -114,7 +167,9 @@ await test('the tray and a second launch bring the main window to the user\'s wo
             await place.leave(main);
             await switchUserTo(to, main);
             assert(desktopOf(main) !== to, `${what}: the main window is not on the user's workspace before`);
+            await workInOther();
 
+            const activations = await watchActivations(main);
             await way.present({ icon, round });
             try {
                 await waitFor(`${what}: the main window shown, active, on the user's workspace`, () =>
@@ -122,11 +177,19 @@ await test('the tray and a second launch bring the main window to the user\'s wo
             } catch (error) {
                 log(`seen: the user on workspace ${currentDesktop() + 1}, the main window ${x.info(main).mapState} on workspace ${desktopOf(main) + 1}, `
                     + `active window ${activeWindow()} (main ${Number(main)}), ${windowState(main) || 'no _NET_WM_STATE'}`);
+                activations.stop();
                 throw error;
             }
+            // The request carries the time of what the user just did, not of
+            // an earlier event that the app saw before the user went on
+            // working elsewhere (which a window manager rightly refuses).
+            await waitFor(`${what}: the app's request to activate the main window`, () => activations.times.length > 0, { timeout: 10000 })
+                .finally(() => activations.stop());
+            assert(activations.times.every((time) => time >= activations.since),
+                `${what}: the activation's time ${activations.times.join(', ')} is the user's action's, not older than ${activations.since}`);
             assertEqual(currentDesktop(), to, `${what}: the user stays on their workspace`);
             assert(!windowState(main).includes('_NET_WM_STATE_DEMANDS_ATTENTION'), `${what}: the window does not ask for attention`);
             assert(!windowState(main).includes('_NET_WM_STATE_HIDDEN'), `${what}: the window is not minimized`);
         }
     }
-});
+}

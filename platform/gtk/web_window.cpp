@@ -5,6 +5,7 @@
 #include "menu_bar.h"
 #include "page_scripts.h"
 #include "schemes.h"
+#include "window_activation.h"
 #include "window_placement.h"
 #include "window_theme.h"
 
@@ -432,8 +433,7 @@ Result<void> Window::set_focus()
 {
     return on_live_window(*this, [&]() -> Result<void> {
         gtk_window_set_accept_focus(m_window, TRUE);
-        guint32 time = gtk_get_current_event_time();
-        gtk_window_present_with_time(m_window, time ? time : GDK_CURRENT_TIME);
+        present_to_user(m_window);
         gtk_widget_grab_focus(GTK_WIDGET(m_web_view));
         return {};
     });

@@ -9,6 +9,10 @@
 //   x11-probe maximize WINDOW     ask the window manager to maximize the window,
 //                                 as its maximize button does (_NET_WM_STATE)
 //   x11-probe unmaximize WINDOW   and to give it back its size and place
+//   x11-probe activations WINDOW  until killed, print "since TIME" (the server's
+//                                 time when it started to watch), then
+//                                 "activate SOURCE TIME" for every request to
+//                                 activate the window (_NET_ACTIVE_WINDOW)
 //
 // WINDOW is a number (decimal or 0x hex). Exits 1 on a bad window or display.
 #include <X11/Xatom.h>
@@ -92,10 +96,46 @@ static int print_pointer_window(Display* display)
     return failed;
 }
 
+// The server's time now: the time stamp of a change to a property of our own.
+static Time server_time(Display* display)
+{
+    Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, window, PropertyChangeMask);
+    Atom atom = XInternAtom(display, "X11_PROBE_TIME", False);
+    XChangeProperty(display, window, atom, XA_STRING, 8, PropModeAppend, NULL, 0);
+    XEvent event;
+    do
+        XWindowEvent(display, window, PropertyChangeMask, &event);
+    while (event.xproperty.atom != atom);
+    XDestroyWindow(display, window);
+    return event.xproperty.time;
+}
+
+// Requests to the window manager are sent to the root window for
+// SubstructureRedirect and SubstructureNotify: anyone who selects the latter
+// sees them too.
+static int print_activations(Display* display, Window window)
+{
+    Window root = DefaultRootWindow(display);
+    Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    printf("since %lu\n", (unsigned long)server_time(display));
+    fflush(stdout);
+    while (!failed) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type != ClientMessage || event.xclient.message_type != active || event.xclient.window != window)
+            continue;
+        printf("activate %ld %lu\n", event.xclient.data.l[0], (unsigned long)event.xclient.data.l[1] & 0xFFFFFFFFul);
+        fflush(stdout);
+    }
+    return failed;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        fprintf(stderr, "usage: x11-probe close|input-shape|pointer-window|maximize|unmaximize WINDOW\n");
+        fprintf(stderr, "usage: x11-probe close|input-shape|pointer-window|maximize|unmaximize|activations WINDOW\n");
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
@@ -114,6 +154,8 @@ int main(int argc, char** argv)
         status = print_pointer_window(display);
     else if (!strcmp(argv[1], "maximize") || !strcmp(argv[1], "unmaximize"))
         status = maximize_window(display, window, !strcmp(argv[1], "maximize"));
+    else if (!strcmp(argv[1], "activations"))
+        status = print_activations(display, window);
     else {
         fprintf(stderr, "x11-probe: unknown request %s\n", argv[1]);
         status = 2;

@@ -5,6 +5,7 @@
 #include "menu_bar.h"
 #include "page_scripts.h"
 #include "schemes.h"
+#include "uncomposited_screen.h"
 #include "window_placement.h"
 #include "window_theme.h"
 
@@ -87,6 +88,7 @@ void Window::build(WindowSettings& settings)
             gtk_widget_set_visual(window, visual);
         gtk_widget_set_app_paintable(window, TRUE);
         g_signal_connect(window, "draw", G_CALLBACK(on_draw_transparent), this);
+        show_only_while_composited(m_window);
     }
     // Shadows belong to the window manager's frame on X11 (server-side
     // decorations); an undecorated window has none, so `shadow` asks nothing

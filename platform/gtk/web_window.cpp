@@ -88,7 +88,6 @@ void Window::build(WindowSettings& settings)
             gtk_widget_set_visual(window, visual);
         gtk_widget_set_app_paintable(window, TRUE);
         g_signal_connect(window, "draw", G_CALLBACK(on_draw_transparent), this);
-        show_only_while_composited(m_window);
     }
     // Shadows belong to the window manager's frame on X11 (server-side
     // decorations); an undecorated window has none, so `shadow` asks nothing
@@ -161,6 +160,8 @@ void Window::build(WindowSettings& settings)
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(m_web_view));
         gtk_widget_show(GTK_WIDGET(m_web_view));
     }
+    if (settings.transparent)
+        show_only_while_composited(m_window);
     // The inner size is the page's: the menu bar comes on top of it.
     gtk_window_set_default_size(m_window, logical_length(size.width), logical_length(size.height) + menu_bar_height());
 

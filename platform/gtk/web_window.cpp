@@ -5,6 +5,7 @@
 #include "menu_bar.h"
 #include "page_scripts.h"
 #include "schemes.h"
+#include "uncomposited_screen.h"
 #include "window_activation.h"
 #include "window_placement.h"
 #include "window_theme.h"
@@ -160,6 +161,8 @@ void Window::build(WindowSettings& settings)
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(m_web_view));
         gtk_widget_show(GTK_WIDGET(m_web_view));
     }
+    if (settings.transparent)
+        show_only_while_composited(m_window);
     // The inner size is the page's: the menu bar comes on top of it.
     gtk_window_set_default_size(m_window, logical_length(size.width), logical_length(size.height) + menu_bar_height());
 

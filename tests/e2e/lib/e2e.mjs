@@ -483,6 +483,44 @@ export async function chooseTrayMenuEntry(icon, index)
     log('tray menu closed');
 }
 
+// Compositing -------------------------------------------------------------------
+
+// Whether a compositing manager owns the screen's compositing selection,
+// which is how toolkits tell that the screen is composited.
+export function composited()
+{
+    return run(x11Probe(), ['cm-owner', '0']).stdout.trim() !== '0';
+}
+
+// Starts xcompmgr on the display (the one `--compositor xcompmgr` would run)
+// and waits until the screen counts as composited. `stop()` ends it and waits
+// until the screen no longer does.
+export async function startCompositor()
+{
+    const out = fs.openSync(path.join(env.work, 'xcompmgr.log'), 'a');
+    const child = spawn('xcompmgr', [], { stdio: ['ignore', out, out], detached: true });
+    fs.closeSync(out);
+    const exited = new Promise((resolve) => child.once('exit', resolve));
+    const compositor = {
+        stop: async () => {
+            try {
+                process.kill(-child.pid, 'SIGTERM');
+            } catch {
+                // already gone
+            }
+            await exited;
+            apps.delete(compositor);
+            await waitFor('the screen to be no longer composited', () => !composited(), { timeout: 10000 });
+            log('compositing manager stopped');
+        },
+    };
+    compositor.kill = compositor.stop;
+    apps.add(compositor);
+    await waitFor('the compositing manager to take the screen', () => composited(), { timeout: 15000 });
+    log(`compositing manager started (pid ${child.pid})`);
+    return compositor;
+}
+
 // Waits for the one window titled `title` and returns its id.
 export async function waitForWindow(title, { viewable = true, timeout = 30000 } = {})
 {
@@ -510,6 +548,21 @@ export function meanColour(file, { x: left, y: top, width, height })
     if (!match)
         throw new Error(`cannot read colour from ${file}: ${out}`);
     return [Number(match[1]), Number(match[2]), Number(match[3])];
+}
+
+// The share (0..1) of the pixels of a rectangle of a screenshot whose colour
+// lies within `tolerance` of `colour` ([r, g, b]) in every channel.
+export function colourShare(file, area, colour, { tolerance = 24 } = {})
+{
+    const raw = execFileSync('convert', [file, '-crop', `${area.width}x${area.height}+${area.x}+${area.y}`, '+repage',
+        '-depth', '8', 'rgb:-'], { maxBuffer: 64 * 1024 * 1024 });
+    let matching = 0;
+    for (let at = 0; at < raw.length; at += 3) {
+        if (Math.abs(raw[at] - colour[0]) <= tolerance && Math.abs(raw[at + 1] - colour[1]) <= tolerance
+            && Math.abs(raw[at + 2] - colour[2]) <= tolerance)
+            ++matching;
+    }
+    return raw.length ? matching / (raw.length / 3) : 0;
 }
 
 // Boxes of bright blue (the splash page's button gradient, #68acfb to

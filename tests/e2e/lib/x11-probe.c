@@ -13,6 +13,9 @@
 //                                 time when it started to watch), then
 //                                 "activate SOURCE TIME" for every request to
 //                                 activate the window (_NET_ACTIVE_WINDOW)
+//   x11-probe cm-owner 0          print the window that owns the screen's
+//                                 compositing selection (_NET_WM_CM_S0), 0 when
+//                                 no compositing manager runs
 //
 // WINDOW is a number (decimal or 0x hex). Exits 1 on a bad window or display.
 #include <X11/Xatom.h>
@@ -132,10 +135,20 @@ static int print_activations(Display* display, Window window)
     return failed;
 }
 
+static int print_compositing_manager(Display* display)
+{
+    char name[32];
+    snprintf(name, sizeof name, "_NET_WM_CM_S%d", DefaultScreen(display));
+    Window owner = XGetSelectionOwner(display, XInternAtom(display, name, False));
+    XSync(display, False);
+    printf("%lu\n", (unsigned long)owner);
+    return failed;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        fprintf(stderr, "usage: x11-probe close|input-shape|pointer-window|maximize|unmaximize|activations WINDOW\n");
+        fprintf(stderr, "usage: x11-probe close|input-shape|pointer-window|maximize|unmaximize|activations|cm-owner WINDOW\n");
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
@@ -156,6 +169,8 @@ int main(int argc, char** argv)
         status = maximize_window(display, window, !strcmp(argv[1], "maximize"));
     else if (!strcmp(argv[1], "activations"))
         status = print_activations(display, window);
+    else if (!strcmp(argv[1], "cm-owner"))
+        status = print_compositing_manager(display);
     else {
         fprintf(stderr, "x11-probe: unknown request %s\n", argv[1]);
         status = 2;

@@ -1,12 +1,16 @@
 // The companion window: title "Tumo", 280 x 460 near the bottom-right corner
 // of the screen, no frame, above other windows, on every desktop, letting
-// clicks pass through, showing the home host's companion page.
+// clicks pass through, showing the home host's companion page, through
+// which what lies beneath shows on a composited screen.
 // timeout: 90
+// hermetic: --compositor xcompmgr
 import fs from 'node:fs';
-import { assert, assertEqual, env, flagPath, log, requests, requireApp, screenshot, startApp, test, waitFor, waitForWindow, x } from '../lib/e2e.mjs';
+import { expectCompanionDrawn, paintRoot } from '../lib/companion-compositing.mjs';
+import { assert, assertEqual, env, flagPath, log, requests, requireApp, startApp, test, waitFor, waitForWindow, x } from '../lib/e2e.mjs';
 
 await test('the companion window', async () => {
     requireApp();
+    paintRoot();
     const app = startApp();
     const buddy = await waitForWindow('Tumo');
     const screen = x.screen();
@@ -30,7 +34,8 @@ await test('the companion window', async () => {
 
     const page = await waitFor('the companion page', () => requests({ host: env.homeHost, pathname: '/buddy-float' })[0]);
     assertEqual(page.url.search, '', 'the companion page without a query while the companion is on');
-    await screenshot('buddy');
+    // The centred main window covers the companion's first 24 pixels.
+    await expectCompanionDrawn(info, { left: 32 });
     await app.kill();
 });
 

@@ -8,8 +8,10 @@
 // site's address is refused and goes to the opener, and the page stays.
 // Each quiet click is followed by a click that does reach the opener, so the
 // opener's log is only read once the app has handled everything before.
+// A compositing manager runs: without one the see-through companion stays
+// out of view and takes no clicks.
 // timeout: 90
-// hermetic: --site tests/e2e/fixtures/shift
+// hermetic: --site tests/e2e/fixtures/shift --compositor xcompmgr
 import { execFileSync } from 'node:child_process';
 import { assert, assertEqual, env, log, reports, requests, requireApp, startApp, test, waitFor, waitForWindow, x, xdgOpenCalls } from '../lib/e2e.mjs';
 

@@ -2,6 +2,7 @@
 #include "url_pattern_regexp.h"
 #include "url_pattern_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <pthread.h>
@@ -58,6 +59,10 @@ constexpr size_t unset = std::numeric_limits<size_t>::max();
 // measures the stack itself: it may use the calling thread's stack down to
 // this much above its end, and gives up past that.
 constexpr size_t stack_reserve_bytes = 256 * 1024;
+// The most a match may use below where it starts, however much more the
+// stack offers: so that the answer for a long input is the same on every
+// thread with room for it, a main thread without a stack limit included.
+constexpr size_t max_stack_depth_bytes = 4 * 1024 * 1024;
 // What the match may use when the thread's stack cannot be found out.
 constexpr size_t fallback_stack_budget_bytes = 1024 * 1024;
 
@@ -81,13 +86,14 @@ uintptr_t thread_stack_low()
 }
 
 // The lowest address the match may reach on this thread's stack, which
-// grows down on every machine we build for.
+// grows down on every machine we build for. Never within the reserve: a
+// match that starts there already gives up at once.
 uintptr_t stack_floor(uintptr_t here)
 {
-    uintptr_t low = thread_stack_low();
-    if (low && here > low + stack_reserve_bytes)
-        return low + stack_reserve_bytes;
-    return here > fallback_stack_budget_bytes ? here - fallback_stack_budget_bytes : 0;
+    auto below_here = [here](size_t budget) -> uintptr_t { return here > budget ? here - budget : 0; };
+    if (uintptr_t low = thread_stack_low())
+        return std::max(low + stack_reserve_bytes, below_here(max_stack_depth_bytes));
+    return below_here(fallback_stack_budget_bytes);
 }
 
 // Patterns with many wildcards in a row backtrack exponentially on an input

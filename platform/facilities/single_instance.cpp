@@ -354,12 +354,43 @@ struct Listener::Impl {
         }
     }
 
+    // Waits for the listener to be stopped, at most `duration`; true when it is.
+    bool stopped_within(std::chrono::milliseconds duration)
+    {
+        auto deadline = Clock::now() + duration;
+        for (;;) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            pollfd wake = { wake_read, POLLIN, 0 };
+            int ready = ::poll(&wake, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready != 0)
+                return true;
+            if (Clock::now() >= deadline)
+                return false;
+        }
+    }
+
     void serve()
     {
+        // Out of descriptors, accept() fails while the waiting connection
+        // keeps the socket readable: waiting for it again would return at
+        // once, for as long as the shortage lasts. So wait a while instead,
+        // longer each time, and try again.
+        constexpr std::chrono::milliseconds first_backoff { 10 };
+        constexpr std::chrono::milliseconds longest_backoff { 500 };
+        std::chrono::milliseconds backoff = first_backoff;
         while (wait_readable(listen_fd, std::nullopt) == Wait::Readable) {
             int connection = ::accept(listen_fd, nullptr, nullptr);
-            if (connection < 0)
+            if (connection < 0) {
+                if (errno != EMFILE && errno != ENFILE)
+                    continue;
+                if (stopped_within(backoff))
+                    return;
+                backoff = std::min(backoff * 2, longest_backoff);
                 continue;
+            }
+            backoff = first_backoff;
             set_close_on_exec(connection);
             uid_t uid;
             if (!peer_uid(connection, uid) || uid != ::geteuid()) {

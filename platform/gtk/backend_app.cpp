@@ -85,6 +85,15 @@ static gboolean on_end_of_session_signal(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
+// A signal that whoever started the app ignored (nohup ignores SIGHUP, a
+// shell ignores SIGINT for its background jobs) was meant not to end it.
+// GLib's handler would replace that disposition, so read it first.
+static bool ignored_at_start(int signal)
+{
+    struct sigaction disposition { };
+    return !sigaction(signal, nullptr, &disposition) && !(disposition.sa_flags & SA_SIGINFO) && disposition.sa_handler == SIG_IGN;
+}
+
 Result<void> BackendApp::initialise()
 {
     // Desktops match windows to the installed desktop entry by their class
@@ -102,11 +111,14 @@ Result<void> BackendApp::initialise()
     adopt_main_thread();
 
     // Started at login and only hidden on close, the app usually ends with
-    // the session: by SIGTERM (or SIGHUP, SIGINT), or by losing the display.
-    // Both keep the windows' geometry. GDK installs its display-loss handler
-    // when it opens the display, so ours goes on top of it now.
-    for (int signal : { SIGTERM, SIGINT, SIGHUP })
-        g_unix_signal_add(signal, on_end_of_session_signal, this);
+    // the session: by SIGTERM (or SIGHUP, SIGINT, unless the app was started
+    // with them ignored), or by losing the display. Both keep the windows'
+    // geometry. GDK installs its display-loss handler when it opens the
+    // display, so ours goes on top of it now.
+    for (int signal : { SIGTERM, SIGINT, SIGHUP }) {
+        if (!ignored_at_start(signal))
+            g_unix_signal_add(signal, on_end_of_session_signal, this);
+    }
     s_app_of_display = this;
     s_toolkit_io_error_handler = XSetIOErrorHandler(on_display_lost);
 

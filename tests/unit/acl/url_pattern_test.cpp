@@ -3,8 +3,13 @@
 #include "platform/acl.h"
 #include "platform/url_pattern.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -155,35 +160,135 @@ TEST(UrlPattern, LongInputsNeitherOverflowTheStackNorMatchWrongly)
     EXPECT_FALSE(test(*letters.value(), "https://site.test/" + std::string(1000000, 'q') + "1"));
 }
 
-TEST(UrlPattern, OnAThreadWithASmallStackLongInputsDoNotMatchInsteadOfOverflowing)
+std::string url_of_segments(int count)
 {
-    // How deep a match may go depends on the stack of the thread that asks,
-    // not on a fixed count tuned for one build type.
-    struct Run {
-        const platform::UrlPattern* pattern;
-        std::string url;
-        bool matched { true };
+    std::string url = "https://site.test";
+    for (int i = 0; i < count; ++i)
+        url += "/a";
+    return url;
+}
+
+// How a child process that tested a URL ended: "match" (status 0),
+// "no match" (status 1), or what went wrong.
+std::string outcome_of_child(pid_t child)
+{
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child)
+        return "lost the child";
+    if (WIFSIGNALED(status))
+        return std::string("ended by signal ") + strsignal(WTERMSIG(status));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        return "exited with status " + std::to_string(WEXITSTATUS(status));
+    return WEXITSTATUS(status) ? "no match" : "match";
+}
+
+constexpr const char* match = "match";
+constexpr const char* no_match = "no match";
+
+// How deep a match may go depends on the stack of the thread that asks, not
+// on a fixed count tuned for one build type; but never past that stack's end,
+// and never deeper than a fixed bound however large the stack. A stack that
+// is all reserve answers no match to anything the matcher has to follow.
+// Each case runs in a child process, so that an overflow fails that case
+// alone.
+TEST(UrlPattern, LongInputsOnThreadsOfEveryStackSizeDoNotMatchInsteadOfOverflowing)
+{
+    struct Case {
+        size_t stack_kib;
+        int segments;
+        const char* expected;
+    };
+    const Case cases[] {
+        { 128, 3, no_match },
+        { 128, 20000, no_match },
+        { 192, 20000, no_match },
+        { 256, 3, no_match },
+        { 256, 20000, no_match },
+        { 512, 3, match },
+        { 512, 20000, no_match },
+        { 8192, 1000, match },
+        { 8192, 20000, no_match },
+        { 65536, 20000, no_match },
     };
     auto segments = platform::compile_url_pattern("https://site.test/:rest*");
     ASSERT_TRUE(segments);
-    std::string many;
-    for (int i = 0; i < 20000; ++i)
-        many += "/a";
-    Run run { segments.value().get(), "https://site.test" + many };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.segments << " segments on a thread of " << c.stack_kib << " KiB");
+        struct Run {
+            const platform::UrlPattern* pattern;
+            std::string url;
+            bool matched { false };
+        } run { segments.value().get(), url_of_segments(c.segments) };
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            pthread_attr_t attributes;
+            pthread_attr_init(&attributes);
+            if (pthread_attr_setstacksize(&attributes, c.stack_kib * 1024) != 0)
+                ::_exit(3);
+            pthread_t thread;
+            auto body = [](void* data) -> void* {
+                auto* run = static_cast<Run*>(data);
+                auto parsed = platform::Url::parse(run->url);
+                run->matched = parsed && run->pattern->test(*parsed);
+                return nullptr;
+            };
+            if (pthread_create(&thread, &attributes, body, &run) != 0)
+                ::_exit(4);
+            pthread_join(thread, nullptr);
+            ::_exit(run.matched ? 0 : 1);
+        }
+        EXPECT_EQ(outcome_of_child(child), c.expected);
+    }
+}
 
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 512 * 1024);
-    pthread_t thread;
-    auto body = [](void* data) -> void* {
-        auto* run = static_cast<Run*>(data);
-        run->matched = test(*run->pattern, run->url);
-        return nullptr;
+// The main thread's stack is as large as the limit it was started with, or
+// has no end at all; the answer for a long input is the same either way.
+TEST(UrlPattern, LongInputsOnTheMainThreadUnderEveryStackLimitDoNotMatchInsteadOfOverflowing)
+{
+    rlimit current {};
+    ASSERT_EQ(::getrlimit(RLIMIT_STACK, &current), 0);
+    struct Case {
+        rlim_t limit;
+        int segments;
+        const char* expected;
     };
-    ASSERT_EQ(pthread_create(&thread, &attributes, body, &run), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
-    EXPECT_FALSE(run.matched);
+    constexpr rlim_t kib = 1024;
+    const Case cases[] {
+        { 256 * kib, 3, no_match },
+        { 256 * kib, 20000, no_match },
+        { 512 * kib, 20000, no_match },
+        { 8192 * kib, 1000, match },
+        { 8192 * kib, 20000, no_match },
+        { RLIM_INFINITY, 1000, match },
+        { RLIM_INFINITY, 20000, no_match },
+        { RLIM_INFINITY, 100000, no_match },
+    };
+    std::string skipped;
+    for (const Case& c : cases) {
+        std::string limit_text = c.limit == RLIM_INFINITY ? std::string("unlimited") : std::to_string(c.limit / kib) + " KiB";
+        SCOPED_TRACE(testing::Message() << c.segments << " segments under a stack limit of " << limit_text);
+        if (current.rlim_max != RLIM_INFINITY && (c.limit == RLIM_INFINITY || c.limit > current.rlim_max)) {
+            skipped += " " + limit_text;
+            continue;
+        }
+        std::string count = std::to_string(c.segments);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            rlimit limit { c.limit, current.rlim_max };
+            if (::setrlimit(RLIMIT_STACK, &limit) != 0)
+                ::_exit(3);
+            // The kernel lays out a new program's stack for the limit it
+            // starts with, so the probe is a program of its own.
+            const char* probe = URL_PATTERN_STACK_PROBE;
+            ::execl(probe, probe, count.c_str(), static_cast<char*>(nullptr));
+            ::_exit(4);
+        }
+        EXPECT_EQ(outcome_of_child(child), c.expected);
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << "the hard stack limit rules out the cases of" << skipped;
 }
 
 TEST(UrlPattern, ManyWildcardsInARowEndOnInputsTheyDoNotMatch)

@@ -5,9 +5,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <sstream>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -431,6 +436,126 @@ TEST_F(SingleInstanceSocket, PeerOfAnotherUserIsClosedUnread)
     ASSERT_TRUE(first);
     EXPECT_EQ(first->working_folder, "/mine");
     EXPECT_EQ(inbox.size(), 1u);
+}
+
+// This process's descriptor table, filled up to a lowered limit for as long
+// as the object lives; both are given back at the end, whatever happens.
+class FullDescriptorTable {
+public:
+    FullDescriptorTable()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = std::min<rlim_t>(m_saved.rlim_cur, 256);
+        m_lowered = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            m_held.push_back(fd);
+        m_full = errno == EMFILE;
+    }
+    ~FullDescriptorTable()
+    {
+        for (int fd : m_held)
+            ::close(fd);
+        if (m_lowered)
+            ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    bool full() const { return m_full; }
+
+private:
+    rlimit m_saved {};
+    bool m_lowered { false };
+    bool m_full { false };
+    std::vector<int> m_held;
+};
+
+std::set<std::string> thread_ids()
+{
+    std::set<std::string> ids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(entry.path().filename().string());
+    return ids;
+}
+
+// CPU time (user and system) a thread has used so far, read through its
+// stat file opened beforehand, so that reading takes no new descriptor.
+std::optional<std::chrono::milliseconds> thread_cpu_time(int stat_fd)
+{
+    char buffer[1024];
+    ssize_t got = ::pread(stat_fd, buffer, sizeof buffer - 1, 0);
+    if (got <= 0)
+        return std::nullopt;
+    std::string_view text(buffer, static_cast<size_t>(got));
+    // The command name may hold anything, but ends at the last ")". After
+    // it come the state (the 3rd field), then utime and stime (14th, 15th).
+    size_t name_end = text.rfind(')');
+    if (name_end == std::string_view::npos)
+        return std::nullopt;
+    std::istringstream fields { std::string(text.substr(name_end + 1)) };
+    std::vector<std::string> after_name { std::istream_iterator<std::string>(fields), {} };
+    if (after_name.size() < 13)
+        return std::nullopt;
+    long long ticks = std::stoll(after_name[11]) + std::stoll(after_name[12]);
+    return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+}
+
+// With no descriptor left, accepting fails while the waiting connection
+// keeps the socket readable. The listener waits instead of spinning, and
+// serves the launch once descriptors are free again.
+TEST_F(SingleInstanceSocket, OutOfDescriptorsTheListenerWaitsAndThenServes)
+{
+    using namespace std::chrono;
+    auto before = thread_ids();
+    auto listener = Listener::start(path, inbox.callback());
+    ASSERT_TRUE(listener) << listener.error().message;
+    std::vector<std::string> started;
+    for (const auto& id : thread_ids()) {
+        if (!before.count(id))
+            started.push_back(id);
+    }
+    ASSERT_EQ(started.size(), 1u) << "the listener's thread";
+    int stat_fd = ::open(("/proc/self/task/" + started[0] + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(stat_fd, 0);
+    // The launch's socket exists before the table fills; connecting takes
+    // no descriptor of this process, accepting does.
+    int launch = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(launch, 0);
+    const std::string message = encode_message("/w", { "app" });
+
+    {
+        FullDescriptorTable table;
+        ASSERT_TRUE(table.full());
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::connect(launch, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::send(launch, message.data(), message.size(), MSG_NOSIGNAL), static_cast<ssize_t>(message.size()));
+        ::shutdown(launch, SHUT_WR);
+
+        // Not a timing test: the thread's CPU use over a stretch of wall time,
+        // against a bound that a waiting thread stays far below and a
+        // spinning one far above.
+        auto cpu_before = thread_cpu_time(stat_fd);
+        auto wall_before = steady_clock::now();
+        std::this_thread::sleep_for(seconds(1));
+        auto cpu_after = thread_cpu_time(stat_fd);
+        auto wall = duration_cast<milliseconds>(steady_clock::now() - wall_before);
+        ASSERT_TRUE(cpu_before && cpu_after);
+        auto cpu = *cpu_after - *cpu_before;
+        EXPECT_LT(cpu * 5, wall) << "the listener used " << cpu.count() << " ms of CPU in " << wall.count() << " ms while out of descriptors";
+        EXPECT_EQ(inbox.size(), 0u) << "served without a descriptor";
+    }
+
+    auto served = inbox.wait_for(1);
+    ASSERT_TRUE(served) << "the waiting launch was not served once descriptors were free";
+    EXPECT_EQ(*served, (Message { "/w", { "app" } }));
+    ::close(launch);
+    ::close(stat_fd);
+
+    // And the listener goes on serving as before.
+    EXPECT_EQ(hand_over(path, encode_message("/next", { "app" })), HandOver::Sent);
+    auto next = inbox.wait_for(2);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->working_folder, "/next");
 }
 
 } // namespace

@@ -78,7 +78,8 @@ private:
     // Logical height of the menu bar above the page, 0 without one.
     int menu_bar_height() const;
     bool decide_navigation(const char* uri);
-    // The outer frame's corner as the server has it now (a round trip).
+    // The outer frame's corner where the window manager last reported the
+    // window; asks the server for the frame's extents.
     std::optional<PhysicalPosition> query_outer_position();
     // Takes what the server reports of a window on screen, and tells the
     // listeners of a move or a resize.

@@ -438,7 +438,10 @@ void WindowStateKeeper::handle_event(Window& window, const WindowEvent& event)
 
     switch (event.kind()) {
     case WindowEvent::Kind::Moved: {
-        if (window.is_minimized().value_or(false))
+        // A minimized window's place is the window manager's business, and a
+        // full-screen one stands where the display is: neither is where the
+        // window goes back to.
+        if (window.is_minimized().value_or(false) || window.is_fullscreen().value_or(false))
             return;
         // The previous position is where a maximized window goes back to. A
         // window manager may maximize a window in several steps (frame off,
@@ -459,7 +462,7 @@ void WindowStateKeeper::handle_event(Window& window, const WindowEvent& event)
         return;
     }
     case WindowEvent::Kind::Resized: {
-        if (window.is_minimized().value_or(false))
+        if (window.is_minimized().value_or(false) || window.is_fullscreen().value_or(false))
             return;
         // A maximized window keeps the size it had before, unless maximizing
         // means nothing for it (no frame, or not resizable).
@@ -505,7 +508,9 @@ void WindowStateKeeper::refresh(Window& window, WindowState& state)
     state.fullscreen = window.is_fullscreen().value_or(state.fullscreen);
     state.decorated = window.is_decorated().value_or(state.decorated);
     state.visible = window.is_visible().value_or(state.visible);
-    if (maximized || minimized)
+    // Size and place are those the window returns to: a full-screen window
+    // covers the display, as a maximized one fills its work area.
+    if (maximized || minimized || state.fullscreen)
         return;
     if (auto size = recorded_size(window); size && size.value().width > 0 && size.value().height > 0) {
         state.width = size.value().width;

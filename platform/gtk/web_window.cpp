@@ -7,6 +7,7 @@
 #include "schemes.h"
 #include "uncomposited_screen.h"
 #include "window_activation.h"
+#include "window_frame.h"
 #include "window_placement.h"
 #include "window_theme.h"
 
@@ -313,19 +314,54 @@ gboolean Window::on_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, g
 gboolean Window::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data)
 {
     auto* self = static_cast<Window*>(data);
-    int scale = self->gtk_scale();
-    Result<PhysicalPosition> position = self->outer_position();
-    if (position && position.value() != self->m_last_position) {
-        self->m_last_position = position.value();
-        self->emit(WindowEvent::moved(position.value()));
-    }
-    int page_height = event->height - self->menu_bar_height();
-    PhysicalSize size { static_cast<uint32_t>(std::max(0, event->width * scale)), static_cast<uint32_t>(std::max(0, page_height * scale)) };
-    if (size != self->m_last_size) {
-        self->m_last_size = size;
-        self->emit(WindowEvent::resized(size));
-    }
+    // A window that is not on screen sits wherever X left it: the toolkit
+    // moving it into place before it is mapped, or the window manager
+    // handing a withdrawn window back, is no move of the user's.
+    if (self->m_screen_record.on_screen())
+        self->take_reported_geometry(event->width, event->height);
     return FALSE;
+}
+
+std::optional<PhysicalPosition> Window::query_outer_position()
+{
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window));
+    if (!native)
+        return std::nullopt;
+    int scale = gtk_scale();
+    // Where the window manager says the window is (the latest configure
+    // notification), less its frame. The live window tree would tell where
+    // the frame is drawn this moment, and openbox animates the frame of a
+    // window being minimized or restored across the screen, far from the
+    // place the window keeps.
+    if (std::optional<FrameEdges> frame = frame_edges(native)) {
+        int x = 0, y = 0;
+        gdk_window_get_position(native, &x, &y);
+        return PhysicalPosition { x * scale - frame->left, y * scale - frame->top };
+    }
+    // No window manager, or one that does not tell its frame: the frame, if
+    // any, is the window's parent.
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(native, &frame);
+    return PhysicalPosition { frame.x * scale, frame.y * scale };
+}
+
+void Window::take_reported_geometry(int logical_width, int logical_height)
+{
+    int scale = gtk_scale();
+    if (std::optional<PhysicalPosition> position = query_outer_position()) {
+        m_screen_record.position_reported(*position);
+        if (position != m_last_position) {
+            m_last_position = position;
+            emit(WindowEvent::moved(*position));
+        }
+    }
+    int page_height = logical_height - menu_bar_height();
+    PhysicalSize size { static_cast<uint32_t>(std::max(0, logical_width * scale)), static_cast<uint32_t>(std::max(0, page_height * scale)) };
+    m_screen_record.size_reported(size);
+    if (size != m_last_size) {
+        m_last_size = size;
+        emit(WindowEvent::resized(size));
+    }
 }
 
 gboolean Window::on_delete(GtkWidget*, GdkEvent*, gpointer data)
@@ -356,7 +392,16 @@ gboolean Window::on_focus_out(GtkWidget*, GdkEvent*, gpointer data)
 
 gboolean Window::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data)
 {
-    static_cast<Window*>(data)->m_state = event->new_window_state;
+    auto* self = static_cast<Window*>(data);
+    self->m_state = event->new_window_state;
+    if (event->new_window_state & GDK_WINDOW_STATE_WITHDRAWN) {
+        // Withdrawn, the window manager forgets the window's state (it clears
+        // _NET_WM_STATE); what it had until now is what it comes back with.
+        self->m_screen_record.withdrawn();
+        return FALSE;
+    }
+    self->m_screen_record.state_reported(event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED,
+        event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN);
     return FALSE;
 }
 
@@ -373,6 +418,14 @@ gboolean Window::on_draw_transparent(GtkWidget*, cairo_t* cairo, gpointer)
 gboolean Window::on_map_event(GtkWidget*, GdkEvent*, gpointer data)
 {
     auto* self = static_cast<Window*>(data);
+    // On screen from here: the server's answers describe the window again.
+    // Without a window manager no configure follows the map, so the place
+    // and size it was mapped with are taken now.
+    self->m_screen_record.mapped();
+    self->m_screen_record.state_reported(gtk_window_is_maximized(self->m_window), self->m_state & GDK_WINDOW_STATE_FULLSCREEN);
+    int width = 0, height = 0;
+    gtk_window_get_size(self->m_window, &width, &height);
+    self->take_reported_geometry(width, height);
     if (self->m_restore_focus_on_map) {
         // It appeared without taking focus; from now on it may be focused on
         // request like any other window.
@@ -427,6 +480,8 @@ Result<void> Window::show()
 Result<void> Window::hide()
 {
     return on_live_window(*this, [&]() -> Result<void> {
+        // Off screen at once: the toolkit tells of the withdrawal later.
+        m_screen_record.withdrawn();
         gtk_widget_hide(GTK_WIDGET(m_window));
         return {};
     });
@@ -497,22 +552,24 @@ Result<void> Window::add_event_listener(WindowEventListener listener)
 Result<PhysicalPosition> Window::outer_position()
 {
     return on_live_window(*this, [&]() -> Result<PhysicalPosition> {
-        if (m_app.display_lost()) {
-            // Asking the X server is no longer possible; the last move that
-            // it reported is where the window stands.
-            if (!m_last_position)
-                return make_error("the display is gone");
-            return *m_last_position;
+        // Where the window stands is tracked from what the server reported
+        // while it was on screen, or what was asked while it was not: asking
+        // X again would be a round trip, and at the end of a session the
+        // server may be going away.
+        if (std::optional<PhysicalPosition> known = m_screen_record.position())
+            return *known;
+        if (!m_screen_record.on_screen()) {
+            // Never placed nor shown: where the toolkit will map it.
+            int scale = gtk_scale();
+            int x = 0, y = 0;
+            gtk_window_get_position(m_window, &x, &y);
+            return PhysicalPosition { x * scale, y * scale };
         }
-        int scale = gtk_scale();
-        if (GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window))) {
-            GdkRectangle frame;
-            gdk_window_get_frame_extents(native, &frame);
-            return PhysicalPosition { frame.x * scale, frame.y * scale };
-        }
-        int x = 0, y = 0;
-        gtk_window_get_position(m_window, &x, &y);
-        return PhysicalPosition { x * scale, y * scale };
+        if (m_app.display_lost())
+            return make_error("the display is gone");
+        if (std::optional<PhysicalPosition> position = query_outer_position())
+            return *position;
+        return make_error("window " + m_label + " has no native window");
     });
 }
 
@@ -552,6 +609,10 @@ Result<PhysicalSize> Window::outer_size()
 Result<PhysicalSize> Window::inner_size()
 {
     return on_live_window(*this, [&]() -> Result<PhysicalSize> {
+        if (!m_screen_record.on_screen()) {
+            if (std::optional<PhysicalSize> known = m_screen_record.size())
+                return *known;
+        }
         int scale = gtk_scale();
         int width = 0, height = 0;
         gtk_window_get_size(m_window, &width, &height);
@@ -567,7 +628,11 @@ Result<double> Window::scale_factor()
 
 Result<bool> Window::is_maximized()
 {
-    return on_live_window(*this, [&]() -> Result<bool> { return static_cast<bool>(gtk_window_is_maximized(m_window)); });
+    return on_live_window(*this, [&]() -> Result<bool> {
+        if (!m_screen_record.on_screen())
+            return m_screen_record.maximized();
+        return static_cast<bool>(gtk_window_is_maximized(m_window));
+    });
 }
 
 Result<bool> Window::is_minimized()
@@ -587,7 +652,11 @@ Result<bool> Window::is_decorated()
 
 Result<bool> Window::is_fullscreen()
 {
-    return on_live_window(*this, [&]() -> Result<bool> { return (m_state & GDK_WINDOW_STATE_FULLSCREEN) != 0; });
+    return on_live_window(*this, [&]() -> Result<bool> {
+        if (!m_screen_record.on_screen())
+            return m_screen_record.fullscreen();
+        return (m_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    });
 }
 
 Result<bool> Window::is_resizable()
@@ -663,6 +732,7 @@ Result<void> Window::set_position(PhysicalPosition position)
         // Asked for, so no move: only a window manager that puts the window
         // elsewhere makes one.
         m_last_position = position;
+        m_screen_record.position_asked(position);
         return {};
     });
 }
@@ -676,6 +746,7 @@ Result<void> Window::set_size(PhysicalSize size)
         int width = std::max<int>(1, static_cast<int>(size.width / scale));
         int height = std::max<int>(1, static_cast<int>(size.height / scale)) + menu_bar_height();
         gtk_window_resize(m_window, width, height);
+        m_screen_record.size_asked(size);
         return {};
     });
 }
@@ -684,6 +755,7 @@ Result<void> Window::maximize()
 {
     return on_live_window(*this, [&]() -> Result<void> {
         gtk_window_maximize(m_window);
+        m_screen_record.maximized_asked(true);
         return {};
     });
 }
@@ -692,6 +764,7 @@ Result<void> Window::unmaximize()
 {
     return on_live_window(*this, [&]() -> Result<void> {
         gtk_window_unmaximize(m_window);
+        m_screen_record.maximized_asked(false);
         return {};
     });
 }
@@ -703,6 +776,7 @@ Result<void> Window::set_fullscreen(bool fullscreen)
             gtk_window_fullscreen(m_window);
         else
             gtk_window_unfullscreen(m_window);
+        m_screen_record.fullscreen_asked(fullscreen);
         return {};
     });
 }

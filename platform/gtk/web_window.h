@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/window.h"
+#include "screen_record.h"
 
 #include <gtk/gtk.h>
 #include <mutex>
@@ -77,6 +78,12 @@ private:
     // Logical height of the menu bar above the page, 0 without one.
     int menu_bar_height() const;
     bool decide_navigation(const char* uri);
+    // The outer frame's corner where the window manager last reported the
+    // window; asks the server for the frame's extents.
+    std::optional<PhysicalPosition> query_outer_position();
+    // Takes what the server reports of a window on screen, and tells the
+    // listeners of a move or a resize.
+    void take_reported_geometry(int logical_width, int logical_height);
 
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
@@ -102,8 +109,10 @@ private:
     bool m_intercept_file_drops { true };
     std::vector<WindowEventListener> m_listeners;
 
+    // The last move and resize told to the listeners.
     std::optional<PhysicalPosition> m_last_position;
     std::optional<PhysicalSize> m_last_size;
+    ScreenRecord m_screen_record;
     GdkWindowState m_state { GdkWindowState(0) };
     bool m_focused { false };
     bool m_restore_focus_on_map { false };

@@ -9,6 +9,8 @@
 //   x11-probe maximize WINDOW     ask the window manager to maximize the window,
 //                                 as its maximize button does (_NET_WM_STATE)
 //   x11-probe unmaximize WINDOW   and to give it back its size and place
+//   x11-probe fullscreen WINDOW   ask the window manager for full screen
+//   x11-probe unfullscreen WINDOW and to leave it
 //   x11-probe activations WINDOW  until killed, print "since TIME" (the server's
 //                                 time when it started to watch), then
 //                                 "activate SOURCE TIME" for every request to
@@ -51,7 +53,8 @@ static int close_window(Display* display, Window window)
     return failed;
 }
 
-static int maximize_window(Display* display, Window window, int maximize)
+// Asks the window manager to add or remove one or two _NET_WM_STATE atoms.
+static int change_state(Display* display, Window window, int add, const char* first, const char* second)
 {
     XEvent event;
     memset(&event, 0, sizeof event);
@@ -59,9 +62,9 @@ static int maximize_window(Display* display, Window window, int maximize)
     event.xclient.window = window;
     event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = maximize ? 1 : 0; // add or remove
-    event.xclient.data.l[1] = (long)XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
-    event.xclient.data.l[2] = (long)XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    event.xclient.data.l[0] = add ? 1 : 0;
+    event.xclient.data.l[1] = (long)XInternAtom(display, first, False);
+    event.xclient.data.l[2] = second ? (long)XInternAtom(display, second, False) : 0;
     event.xclient.data.l[3] = 2; // from a pager or a user's tool
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(display, False);
@@ -148,7 +151,7 @@ static int print_compositing_manager(Display* display)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        fprintf(stderr, "usage: x11-probe close|input-shape|pointer-window|maximize|unmaximize|activations|cm-owner WINDOW\n");
+        fprintf(stderr, "usage: x11-probe close|input-shape|pointer-window|maximize|unmaximize|fullscreen|unfullscreen|activations|cm-owner WINDOW\n");
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
@@ -166,7 +169,9 @@ int main(int argc, char** argv)
     else if (!strcmp(argv[1], "pointer-window"))
         status = print_pointer_window(display);
     else if (!strcmp(argv[1], "maximize") || !strcmp(argv[1], "unmaximize"))
-        status = maximize_window(display, window, !strcmp(argv[1], "maximize"));
+        status = change_state(display, window, !strcmp(argv[1], "maximize"), "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+    else if (!strcmp(argv[1], "fullscreen") || !strcmp(argv[1], "unfullscreen"))
+        status = change_state(display, window, !strcmp(argv[1], "fullscreen"), "_NET_WM_STATE_FULLSCREEN", NULL);
     else if (!strcmp(argv[1], "activations"))
         status = print_activations(display, window);
     else if (!strcmp(argv[1], "cm-owner"))

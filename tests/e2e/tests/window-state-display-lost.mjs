@@ -1,8 +1,11 @@
 // When the X server goes away under the app (the session's display ends),
 // the geometry that the main window last had is still written, and the next
 // start restores it. The first run has an X server of its own, which the
-// test kills; the next start runs on the world's display.
-// timeout: 120
+// test kills; the next start runs on the world's display. A session manager
+// may also end the X server and the app together: the app's save at the end
+// then asks the server nothing, which the test sees with a server that has
+// stopped answering.
+// timeout: 200
 // hermetic: --site tests/e2e/fixtures/page-area
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -22,17 +25,16 @@ async function startOwnXServer()
     return { display: `:${number}`, child };
 }
 
-await test('a lost display still saves the geometry the window had', async () => {
-    requireApp();
+// Starts the app on a display of its own and gives its main window a place
+// and size; answers the app and the menu bar's height.
+async function placedOnOwnDisplay(own, name)
+{
     const worldDisplay = process.env.DISPLAY;
-    const own = await startOwnXServer();
-    let app;
-    let menuBar;
     try {
         process.env.DISPLAY = own.display;
-        app = startApp([], { name: 'on-own-display' });
+        const app = startApp([], { name });
         const main = await waitForWindow(MAIN_TITLE);
-        menuBar = x.menuBarHeight(main);
+        const menuBar = x.menuBarHeight(main);
         // The move first: once the page has seen the new size, the app has
         // seen the move that came before it too.
         execFileSync('xdotool', ['windowmove', '--sync', main, '120', '80']);
@@ -41,11 +43,18 @@ await test('a lost display still saves the geometry the window had', async () =>
             const info = x.info(main);
             return info.x === 120 && info.y === 80 && info.width === 1000 && info.height === 700;
         });
-        await waitFor('the page to see its new area', () => reports((report) => report.fixture === 'page-area'
-            && report.width === 1000 && report.height === 700 - menuBar).length);
+        await waitFor('the page to see its new area', () => reports((report, entry) => report.fixture === 'page-area'
+            && report.width === 1000 && report.height === 700 - menuBar && entry.t >= app.startedAt).length);
+        return { app, menuBar };
     } finally {
         process.env.DISPLAY = worldDisplay;
     }
+}
+
+await test('a lost display still saves the geometry the window had', async () => {
+    requireApp();
+    const own = await startOwnXServer();
+    const { app, menuBar } = await placedOnOwnDisplay(own, 'on-own-display');
     assertEqual(readWindowState(), null, 'nothing is written before the end');
 
     own.child.kill('SIGKILL');
@@ -66,4 +75,27 @@ await test('a lost display still saves the geometry the window had', async () =>
         return info.x === 120 && info.y === 80 && info.width === 1000 && info.height === 700 ? info : null;
     }, { timeout: 10000 });
     await next.kill('SIGTERM');
+});
+
+await test('the end of the session saves without asking a display that no longer answers', async () => {
+    requireApp();
+    fs.rmSync(env.windowStateFile, { force: true });
+    const own = await startOwnXServer();
+    try {
+        const { app, menuBar } = await placedOnOwnDisplay(own, 'display-stopped');
+        // The session manager ends the X server and the app together: the
+        // server is gone (here: stopped, so a question to it never returns)
+        // when the app takes its signal.
+        own.child.kill('SIGSTOP');
+        process.kill(app.pid, 'SIGTERM');
+        assertEqual(await app.waitExit(15000), { code: 0, signal: null }, 'SIGTERM ends the app with status 0');
+        const saved = JSON.parse(readWindowState() ?? 'null')?.main;
+        log(`saved: ${JSON.stringify(saved)}`);
+        assert(saved, 'the geometry file was written');
+        assertEqual([saved.width, saved.height, saved.x, saved.y, saved.maximized, saved.visible],
+            [1000, 700 - menuBar, 120, 80, false, true], 'the page area and place the window last had');
+    } finally {
+        own.child.kill('SIGKILL');
+        own.child.kill('SIGCONT');
+    }
 });

@@ -495,8 +495,14 @@ TEST(WindowStateKeeperTest, MovesKeepThePreviousPosition)
     EXPECT_EQ((PhysicalPosition { state.prev_x, state.prev_y }), (PhysicalPosition { 100, 120 }));
     EXPECT_EQ((PhysicalPosition { state.x, state.y }), (PhysicalPosition { 300, 310 }));
 
+    // Neither a minimized window's place nor a full-screen one's is where
+    // the window goes back to.
     window.minimized = true;
     window.dispatch(WindowEvent::moved({ -32000, -32000 }));
+    EXPECT_EQ(keeper.states().at("main"), state);
+    window.minimized = false;
+    window.fullscreen = true;
+    window.dispatch(WindowEvent::moved({ 0, 0 }));
     EXPECT_EQ(keeper.states().at("main"), state);
 }
 
@@ -565,14 +571,17 @@ TEST(WindowStateKeeperTest, ResizesFollowTheRules)
 {
     struct Case {
         bool minimized, maximized, decorated, resizable;
+        bool fullscreen;
         bool stored;
     };
     for (const auto& c : std::vector<Case> {
-             { false, false, true, true, true },
-             { true, false, true, true, false },
-             { false, true, true, true, false },
-             { false, true, false, true, true }, // no frame: maximized does not count
-             { false, true, true, false, true }, // not resizable: the same
+             { false, false, true, true, false, true },
+             { true, false, true, true, false, false },
+             { false, true, true, true, false, false },
+             { false, true, false, true, false, true }, // no frame: maximized does not count
+             { false, true, true, false, false, true }, // not resizable: the same
+             { false, false, true, true, true, false }, // full screen covers the display
+             { false, false, false, false, true, false }, // with or without a frame
          }) {
         WindowStateKeeper keeper({}, "/nonexistent/state.json");
         keeper.set_states({ { "main", saved_state() } });
@@ -582,12 +591,13 @@ TEST(WindowStateKeeperTest, ResizesFollowTheRules)
         window.maximized = c.maximized;
         window.decorated = c.decorated;
         window.resizable = c.resizable;
+        window.fullscreen = c.fullscreen;
         window.outer_extent = { 1000, 730 };
         window.dispatch(WindowEvent::resized({ 1000, 700 }));
         WindowState state = keeper.states().at("main");
         PhysicalSize expected = c.stored ? PhysicalSize { 1000, 700 } : PhysicalSize { 800, 600 };
         EXPECT_EQ((PhysicalSize { state.width, state.height }), expected)
-            << c.minimized << c.maximized << c.decorated << c.resizable;
+            << c.minimized << c.maximized << c.decorated << c.resizable << c.fullscreen;
     }
 }
 
@@ -606,19 +616,25 @@ TEST(WindowStateKeeperTest, CloseRequestAppliesTheStateRule)
     window.dispatch(WindowEvent(WindowEvent::Kind::CloseRequested));
     EXPECT_EQ(keeper.states().at("main"), with(saved_state(), [](auto& s) { s.maximized = true; s.visible = false; }));
 
-    // Normal: size and position too.
+    // Full screen: the same, it covers the display.
     window.maximized = false;
     window.fullscreen = true;
+    window.outer_extent = { 1920, 1080 };
+    window.dispatch(WindowEvent(WindowEvent::Kind::CloseRequested));
+    EXPECT_EQ(keeper.states().at("main"), with(saved_state(), [](auto& s) { s.visible = false; s.fullscreen = true; }));
+
+    // Normal: size and position too.
+    window.fullscreen = false;
     window.outer = { 33, 44 };
     window.outer_extent = { 900, 730 };
     window.dispatch(WindowEvent(WindowEvent::Kind::CloseRequested));
-    EXPECT_EQ(keeper.states().at("main"), (WindowState { 900, 700, 33, 44, 40, 50, false, false, true, true }));
+    EXPECT_EQ(keeper.states().at("main"), (WindowState { 900, 700, 33, 44, 40, 50, false, false, true, false }));
 
     // A zero size is not stored; the position still is.
     window.outer = { 1, 2 };
     window.outer_extent = { 0, 730 };
     window.dispatch(WindowEvent(WindowEvent::Kind::CloseRequested));
-    EXPECT_EQ(keeper.states().at("main"), (WindowState { 900, 700, 1, 2, 40, 50, false, false, true, true }));
+    EXPECT_EQ(keeper.states().at("main"), (WindowState { 900, 700, 1, 2, 40, 50, false, false, true, false }));
 }
 
 TEST(WindowStateKeeperTest, SaveRefreshesLiveWindowsAndWritesTheFile)

@@ -1,0 +1,19 @@
+// The frame that the window manager draws around a toplevel.
+#pragma once
+
+#include <gdk/gdk.h>
+#include <optional>
+
+namespace platform::gtk {
+
+struct FrameEdges {
+    int left { 0 };
+    int top { 0 };
+};
+
+// The left and top widths, in device pixels, that the window manager says
+// its frame has around `native` (_NET_FRAME_EXTENTS); nothing when it says
+// nothing (no window manager, or one that does not tell).
+std::optional<FrameEdges> frame_edges(GdkWindow* native);
+
+} // namespace platform::gtk

@@ -196,11 +196,21 @@ export function processTree(pid)
     return tree.filter(alive);
 }
 
-// Proportional set size in KiB (shared pages split among their users).
+// Proportional set size in KiB (shared pages split among their users), or
+// null once the process has ended: a tree's short-lived helpers may end
+// between the walk and the read.
 export function pssKiB(pid)
 {
-    const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-    return Number(/^Pss:\s+(\d+) kB/m.exec(rollup)[1]);
+    let rollup;
+    try {
+        rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    } catch (error) {
+        if (error.code === 'ENOENT' || error.code === 'ESRCH')
+            return null;
+        throw error;
+    }
+    const pss = /^Pss:\s+(\d+) kB/m.exec(rollup);
+    return pss ? Number(pss[1]) : null;
 }
 
 export function percentile(sorted, p)

@@ -5,13 +5,15 @@
 # loads: no GTK, no WebKit, not the GTK backend module. Runs inside
 # tests/e2e/lib/hermetic (see ./run), so the first instance is ours alone.
 #
-#   handoff.sh [--runs N]
+#   handoff.sh [--runs N] [--profile-runs N]
 set -euo pipefail
 
 runs=2000
+profile_runs=300
 while [ $# -gt 0 ]; do
     case "$1" in
     --runs) runs=$2; shift 2 ;;
+    --profile-runs) profile_runs=$2; shift 2 ;;
     *) echo "handoff: unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -110,7 +112,7 @@ fi
 
 # Wall time, no shell in between (-N), many runs, after a warm-up.
 if command -v hyperfine >/dev/null 2>&1; then
-    hyperfine -N --warmup 50 --runs "$runs" --export-json "$work/hyperfine.json" \
+    hyperfine -N --warmup "$((runs < 50 ? runs : 50))" --runs "$runs" --export-json "$work/hyperfine.json" \
         --command-name "vornik (second launch)" "$vornik" \
         --command-name "/bin/true" /bin/true "${floors[@]}" >"$work/hyperfine.txt" 2>&1
     python3 - "$work/hyperfine.json" <<'EOF' | tee -a "$results"
@@ -173,12 +175,12 @@ LD_DEBUG=statistics LD_DEBUG_OUTPUT="$work/ld-statistics" "$vornik"
 report "dynamic loader (LD_DEBUG=statistics): $(grep -h 'total startup time in dynamic loader' "$work"/ld-statistics.* | sed 's/.*: *//' | head -n1), $(grep -h 'number of relocations:' "$work"/ld-statistics.* | sed 's/.*: *//' | head -n1) relocations"
 if ! command -v perf >/dev/null 2>&1; then
     report "perf is not installed (Debian package linux-perf): no profile"
-elif ! perf record -q -F 2000 -o "$work/perf.data" -- bash -c 'for _ in $(seq 300); do "$0"; done' "$vornik" >"$work/perf-record.log" 2>&1; then
+elif ! perf record -q -F 2000 -o "$work/perf.data" -- bash -c 'for _ in $(seq "$1"); do "$0"; done' "$vornik" "$profile_runs" >"$work/perf-record.log" 2>&1; then
     report "perf could not record here (see $work/perf-record.log): no profile"
 else
     # awk rather than head: head would leave perf writing into a closed pipe,
     # and pipefail would end the benchmark there.
-    report "profile of 300 second launches (self time, the launching shell left out), by object:"
+    report "profile of $profile_runs second launches (self time, the launching shell left out), by object:"
     perf report -i "$work/perf.data" --no-children --sort comm,dso -g none 2>/dev/null |
         awk '$2 == "vornik" { sub("%", "", $1); share[$3] = $1; total += $1 }
              END { for (dso in share) printf "    %5.1f%%  %s\n", 100 * share[dso] / total, dso }' |

@@ -181,12 +181,12 @@ else
     # awk rather than head: head would leave perf writing into a closed pipe,
     # and pipefail would end the benchmark there.
     report "profile of $profile_runs second launches (self time, the launching shell left out), by object:"
-    perf report -i "$work/perf.data" --no-children --sort comm,dso -g none 2>/dev/null |
+    perf report -i "$work/perf.data" --no-children --sort comm,dso -g none 2>>"$work/perf-report.log" |
         awk '$2 == "vornik" { sub("%", "", $1); share[$3] = $1; total += $1 }
              END { for (dso in share) printf "    %5.1f%%  %s\n", 100 * share[dso] / total, dso }' |
         sort -rn | awk 'NR <= 10' | tee -a "$results"
     report "by function (top 20, share of the second launches' own samples):"
-    perf report -i "$work/perf.data" --comm vornik --no-children --sort dso,sym --percentage relative -g none 2>/dev/null |
+    perf report -i "$work/perf.data" --comm vornik --no-children --sort dso,sym --percentage relative -g none 2>>"$work/perf-report.log" |
         awk '/^ +[0-9]/ && ++shown <= 20 { print "    " $0 }' | tee -a "$results"
 fi
 if kill -0 "$first_pid" 2>/dev/null; then

@@ -3,22 +3,23 @@
 # second `vornik` (connect to the single-instance socket, send, exit 0),
 # against /bin/true as the floor of exec itself; then what that second launch
 # loads: no GTK, no WebKit, not the GTK backend module. Runs inside
-# tests/e2e/lib/hermetic (see ./run), so the socket in /tmp is ours alone.
+# tests/e2e/lib/hermetic (see ./run), so the first instance is ours alone.
 #
-#   handoff.sh [--runs N]
+#   handoff.sh [--runs N] [--profile-runs N]
 set -euo pipefail
 
 runs=2000
+profile_runs=300
 while [ $# -gt 0 ]; do
     case "$1" in
     --runs) runs=$2; shift 2 ;;
+    --profile-runs) profile_runs=$2; shift 2 ;;
     *) echo "handoff: unknown option $1" >&2; exit 2 ;;
     esac
 done
 
 vornik="$VORNIK_BUILD_DIR/bin/vornik"
 results=${BENCH_RESULTS:-$E2E_WORK/results.txt}
-socket=/tmp/com_veruzeze_desktop_si.sock
 work=$E2E_WORK
 
 report() {
@@ -40,16 +41,38 @@ stop_first() {
 }
 trap stop_first EXIT
 
+# The paths of the Unix sockets that process $1 listens on, from the
+# kernel's table. The app chooses its socket's folder (its runtime folder when
+# that is private and the path fits, else /tmp); asking the running process
+# keeps that choice in one place.
+listening_sockets() {
+    local inodes
+    inodes=$(for fd in "/proc/$1"/fd/*; do readlink "$fd"; done 2>/dev/null | sed -n 's/^socket:\[\([0-9]*\)\]$/\1/p')
+    [ -n "$inodes" ] || return 0
+    # Flags 00010000: listening. The path is everything after the seventh field.
+    awk -v inodes="$inodes" '
+        BEGIN { n = split(inodes, list, "\n"); for (i = 1; i <= n; i++) wanted[list[i]] = 1 }
+        NR > 1 && $4 == "00010000" && ($7 in wanted) {
+            path = $0
+            for (i = 1; i <= 7; i++) sub(/^ *[^ ]+ /, "", path)
+            if (path ~ /^\//) print path
+        }' /proc/net/unix
+}
+
 # The first instance, in a process group of its own.
 setsid "$vornik" >"$work/first.log" 2>&1 &
 first_pid=$!
+socket=
 for _ in $(seq 600); do
-    [ -S "$socket" ] && xdotool search --onlyvisible --name '^فورنيك$' >/dev/null 2>&1 && break
+    socket=$(listening_sockets "$first_pid")
+    [ -n "$socket" ] && xdotool search --onlyvisible --name '^فورنيك$' >/dev/null 2>&1 && break
     kill -0 "$first_pid" 2>/dev/null || { report "the first instance ended: $(tail -5 "$work/first.log")"; exit 1; }
     sleep 0.1
 done
-[ -S "$socket" ] || { report "the first instance never made its socket"; exit 1; }
-report "first instance: pid $first_pid, $(ls "/proc/$first_pid/fd" | wc -l) open descriptors"
+[ -n "$socket" ] || { report "the first instance never listened on a socket"; exit 1; }
+[ "$(grep -c '' <<<"$socket")" -eq 1 ] || { report "the first instance listens on more than one socket:" $socket; exit 1; }
+[ -S "$socket" ] || { report "the first instance listens on $socket, which is not a socket file"; exit 1; }
+report "first instance: pid $first_pid, $(ls "/proc/$first_pid/fd" | wc -l) open descriptors, listening on $socket"
 
 # One launch by hand first: it must hand over and exit 0.
 rc=0
@@ -89,7 +112,7 @@ fi
 
 # Wall time, no shell in between (-N), many runs, after a warm-up.
 if command -v hyperfine >/dev/null 2>&1; then
-    hyperfine -N --warmup 50 --runs "$runs" --export-json "$work/hyperfine.json" \
+    hyperfine -N --warmup "$((runs < 50 ? runs : 50))" --runs "$runs" --export-json "$work/hyperfine.json" \
         --command-name "vornik (second launch)" "$vornik" \
         --command-name "/bin/true" /bin/true "${floors[@]}" >"$work/hyperfine.txt" 2>&1
     python3 - "$work/hyperfine.json" <<'EOF' | tee -a "$results"
@@ -129,7 +152,7 @@ report "objects initialised by a second launch (LD_DEBUG=libs, 'calling init'):"
 while IFS= read -r object; do report "    $object"; done <<<"$loaded"
 if grep -Eq 'lib(gtk|gdk|webkit|javascriptcore|vornik-gtk)' "$ld_log"; then
     report "FAIL: the second launch loads GTK, WebKit or the GTK backend"
-    grep -E 'lib(gtk|gdk|webkit|javascriptcore|vornik-gtk)' "$ld_log" | head -5 | tee -a "$results"
+    grep -E 'lib(gtk|gdk|webkit|javascriptcore|vornik-gtk)' "$ld_log" | awk 'NR <= 5' | tee -a "$results"
     status=1
 else
     report "no libgtk, libgdk, libwebkit2gtk, libjavascriptcoregtk or libvornik-gtk is found, mapped or initialised"
@@ -139,6 +162,10 @@ if command -v strace >/dev/null 2>&1; then
     strace -f -qq -e trace=openat,open,connect,execve -o "$work/strace.txt" "$vornik"
     report "strace of a second launch: $(grep -c 'open' "$work/strace.txt") opens, $(grep -Ec 'lib(gtk|gdk|webkit|javascriptcore|vornik-gtk)' "$work/strace.txt") of GTK/WebKit/backend files; $(grep -c '^' "$work/strace.txt") system calls traced"
     grep -E 'connect\(' "$work/strace.txt" | sed 's/^/    /' | tee -a "$results"
+    if ! grep -F "connect(" "$work/strace.txt" | grep -qF "\"$socket\""; then
+        report "FAIL: the second launch never connects to the first instance's socket $socket"
+        status=1
+    fi
     strace -c -f -o "$work/strace-count.txt" "$vornik"
 fi
 # Where a second launch spends its time: the dynamic loader's own count, and
@@ -146,17 +173,27 @@ fi
 # function, callees included).
 LD_DEBUG=statistics LD_DEBUG_OUTPUT="$work/ld-statistics" "$vornik"
 report "dynamic loader (LD_DEBUG=statistics): $(grep -h 'total startup time in dynamic loader' "$work"/ld-statistics.* | sed 's/.*: *//' | head -n1), $(grep -h 'number of relocations:' "$work"/ld-statistics.* | sed 's/.*: *//' | head -n1) relocations"
-if command -v perf >/dev/null 2>&1; then
-    perf record -q -F 2000 -o "$work/perf.data" -- bash -c 'for _ in $(seq 300); do "$0"; done' "$vornik" >/dev/null 2>&1 || true
-    report "profile of 300 second launches (self time, the launching shell left out), by object:"
-    perf report -i "$work/perf.data" --no-children --sort comm,dso -g none 2>/dev/null |
+if ! command -v perf >/dev/null 2>&1; then
+    report "perf is not installed (Debian package linux-perf): no profile"
+elif ! perf record -q -F 2000 -o "$work/perf.data" -- bash -c 'for _ in $(seq "$1"); do "$0"; done' "$vornik" "$profile_runs" >"$work/perf-record.log" 2>&1; then
+    report "perf could not record here (see $work/perf-record.log): no profile"
+else
+    # awk rather than head: head would leave perf writing into a closed pipe,
+    # and pipefail would end the benchmark there.
+    report "profile of $profile_runs second launches (self time, the launching shell left out), by object:"
+    perf report -i "$work/perf.data" --no-children --sort comm,dso -g none 2>>"$work/perf-report.log" |
         awk '$2 == "vornik" { sub("%", "", $1); share[$3] = $1; total += $1 }
              END { for (dso in share) printf "    %5.1f%%  %s\n", 100 * share[dso] / total, dso }' |
-        sort -rn | head -n 10 | tee -a "$results"
+        sort -rn | awk 'NR <= 10' | tee -a "$results"
     report "by function (top 20, share of the second launches' own samples):"
-    perf report -i "$work/perf.data" --comm vornik --no-children --sort dso,sym --percentage relative -g none 2>/dev/null |
-        grep -E '^ +[0-9]' | head -n 20 | sed 's/^/    /' | tee -a "$results"
+    perf report -i "$work/perf.data" --comm vornik --no-children --sort dso,sym --percentage relative -g none 2>>"$work/perf-report.log" |
+        awk '/^ +[0-9]/ && ++shown <= 20 { print "    " $0 }' | tee -a "$results"
 fi
-kill -0 "$first_pid" && report "the first instance still runs: $(ls "/proc/$first_pid/fd" | wc -l) open descriptors"
+if kill -0 "$first_pid" 2>/dev/null; then
+    report "the first instance still runs: $(ls "/proc/$first_pid/fd" | wc -l) open descriptors"
+else
+    report "FAIL: the first instance ended during the second launches: $(tail -5 "$work/first.log")"
+    status=1
+fi
 report "finished $(machine)"
 exit "$status"

@@ -54,9 +54,6 @@ export function launch(kind, args = [])
     const home = path.join(env.work, 'homes', label);
     for (const dir of ['.config', '.local/share', '.cache'])
         fs.mkdirSync(path.join(home, dir), { recursive: true });
-    // A socket left by the previous run's kill would make the next launch
-    // probe it and take it over; start each run from the same clean /tmp.
-    fs.rmSync(env.socketPath, { force: true });
     const childEnv = {
         ...process.env,
         HOME: home,
@@ -83,6 +80,13 @@ export function launch(kind, args = [])
     // Ends the whole process group and waits until every process of the
     // tree is gone, so the next run starts on a quiet machine.
     run.stop = async () => {
+        // Held still while its sockets are read, so none is made in between.
+        try {
+            process.kill(run.pid, 'SIGSTOP');
+        } catch {
+            // already gone
+        }
+        const sockets = listeningSocketPaths(run.pid);
         const tree = processTree(run.pid);
         for (const pid of tree) {
             try {
@@ -98,8 +102,44 @@ export function launch(kind, args = [])
         }
         await Promise.race([run.exited, sleep(5000)]);
         await waitFor(`${label}'s processes to end`, () => tree.every((pid) => !alive(pid)), { timeout: 10000, interval: 20 });
+        // A socket file left by the kill would make the next launch probe it
+        // and take it over; every run starts with none.
+        for (const socket of sockets)
+            fs.rmSync(socket, { force: true });
     };
     return run;
+}
+
+// The paths of the Unix sockets that `pid` listens on, from the kernel's
+// table. The app chooses its single-instance socket's folder (its runtime
+// folder when that is private and the path fits, else /tmp); asking the
+// running process keeps that choice in one place.
+export function listeningSocketPaths(pid)
+{
+    const inodes = new Set();
+    let fds = [];
+    try {
+        fds = fs.readdirSync(`/proc/${pid}/fd`);
+    } catch {
+        return [];
+    }
+    for (const fd of fds) {
+        try {
+            const target = /^socket:\[(\d+)\]$/.exec(fs.readlinkSync(`/proc/${pid}/fd/${fd}`));
+            if (target)
+                inodes.add(target[1]);
+        } catch {
+            // closed meanwhile
+        }
+    }
+    const paths = [];
+    for (const line of fs.readFileSync('/proc/net/unix', 'utf8').split('\n').slice(1)) {
+        // Num RefCount Protocol Flags Type St Inode Path; flags 00010000: listening.
+        const fields = /^\S+ \S+ \S+ (\S+) \S+ \S+ +(\d+) (\/.*)$/.exec(line);
+        if (fields && fields[1] === '00010000' && inodes.has(fields[2]))
+            paths.push(fields[3]);
+    }
+    return paths;
 }
 
 function alive(pid)
@@ -156,11 +196,21 @@ export function processTree(pid)
     return tree.filter(alive);
 }
 
-// Proportional set size in KiB (shared pages split among their users).
+// Proportional set size in KiB (shared pages split among their users), or
+// null once the process has ended: a tree's short-lived helpers may end
+// between the walk and the read.
 export function pssKiB(pid)
 {
-    const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-    return Number(/^Pss:\s+(\d+) kB/m.exec(rollup)[1]);
+    let rollup;
+    try {
+        rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    } catch (error) {
+        if (error.code === 'ENOENT' || error.code === 'ESRCH')
+            return null;
+        throw error;
+    }
+    const pss = /^Pss:\s+(\d+) kB/m.exec(rollup);
+    return pss ? Number(pss[1]) : null;
 }
 
 export function percentile(sorted, p)

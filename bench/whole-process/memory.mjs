@@ -61,8 +61,11 @@ async function measure(kind)
         const byName = {};
         for (const pid of tree) {
             const name = commandName(pid);
+            const kib = pssKiB(pid);
+            if (kib === null)
+                continue;
             byName[name] ??= { kib: 0, count: 0 };
-            byName[name].kib += pssKiB(pid);
+            byName[name].kib += kib;
             ++byName[name].count;
         }
         const measured = JSON.parse(execFileSync('python3', [treeMemory, ...tree.map(String)], { encoding: 'utf8' }));

@@ -75,11 +75,14 @@ def main(pids):
         try:
             with open(f"/proc/{pid}/comm") as f:
                 name = f.read().strip()
-            pss += rollup(pid, "Pss")
-            uss += rollup(pid, "Private_Clean") + rollup(pid, "Private_Dirty")
+            its_pss = rollup(pid, "Pss")
+            its_uss = rollup(pid, "Private_Clean") + rollup(pid, "Private_Dirty")
             mapped = frames(pid)
         except (FileNotFoundError, ProcessLookupError):
+            # Ended since the tree was walked: none of its figures count.
             continue
+        pss += its_pss
+        uss += its_uss
         every |= mapped
         by_name.setdefault(name, set()).update(mapped)
     # Without the privilege to see them, every frame number reads as 0.

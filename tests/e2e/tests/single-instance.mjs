@@ -120,6 +120,68 @@ function connect()
     });
 }
 
+// More than a Unix socket buffers: a write of this size is over only once
+// the app is reading the connection.
+const PAST_THE_BUFFER = 2 * 1024 * 1024;
+
+// A connection that the app is reading. The app serves connections one after
+// another and takes the next only once it has handed the last one to the main
+// window, so every earlier knock has shown the window by now; and until this
+// one ends, or the app cuts it at its deadline, no other knock can.
+async function takeTheListener()
+{
+    const socket = await connect();
+    socket.on('error', () => {});
+    socket.cut = new Promise((resolve) => socket.once('close', resolve));
+    const written = new Promise((resolve, reject) => socket.write(Buffer.alloc(PAST_THE_BUFFER, 'h'), (error) => (error ? reject(error) : resolve(true))));
+    const late = new Promise((resolve) => setTimeout(() => resolve(false), 15000).unref());
+    if (!await Promise.race([written, late])) {
+        socket.destroy();
+        throw new Error('the app did not take a connection within 15 s: an earlier one holds it up');
+    }
+    return socket;
+}
+
+// Waits until the app has handed over every connection made so far.
+async function served(what)
+{
+    const socket = await takeTheListener();
+    socket.end();
+    await socket.cut;
+    log(`the app took a connection after ${what}`);
+}
+
+// Hides the main window once every knock so far has shown it, and returns a
+// connection that keeps later knocks waiting until it ends. Each connection
+// shows the window when the app has read it: a knock still on its way would
+// show it again just after a plain hide. If the app cuts the held connection
+// (its deadline) before the window is seen hidden, that cut is one more
+// knock on its way, so it starts again.
+async function hideWhenServed(main)
+{
+    for (;;) {
+        const held = await takeTheListener();
+        let cut = false;
+        held.cut.then(() => { cut = true; });
+        x.close(main);
+        await waitFor('the main window to hide', () => cut || !x.viewable(main), { timeout: 10000 });
+        if (!cut)
+            return held;
+        log('the app cut the held connection before the window hid; again');
+    }
+}
+
+// Starts a launch behind `held` that must hand over: it exits 0; once `held`
+// ends, the main window shows, and the app goes on to later connections.
+async function handOverBehind(main, held, name)
+{
+    const launch = startApp([], { name });
+    assertEqual(await launch.waitExit(15000), { code: 0, signal: null }, `${name} hands over and exits 0`);
+    held.end();
+    await waitFor(`${name} to show the main window`, () => x.viewable(main), { timeout: 10000 });
+    await served(name);
+}
+
 await test('an oversized message and a silent peer still leave the next launch served', async () => {
     requireApp();
     const first = startApp([], { name: 'peers-first' });
@@ -127,6 +189,7 @@ await test('an oversized message and a silent peer still leave the next launch s
     await waitFor('the single-instance socket', () => fs.existsSync(env.socketPath));
 
     // Over the 1 MiB that the listener keeps: read to its end, contents dropped, window shown.
+    // Nothing but start-up has shown the window yet, so a plain hide holds.
     await hide(main);
     const big = await connect();
     const huge = Buffer.concat([Buffer.from('/w\0\0app\0'), Buffer.alloc(3 * 1024 * 1024, 'a')]);
@@ -137,18 +200,20 @@ await test('an oversized message and a silent peer still leave the next launch s
 
     // A peer that neither writes nor closes: the next launch hands over
     // behind it all the same, and the app drops the silent connection.
-    await hide(main);
+    let held = await hideWhenServed(main);
     const silent = await connect();
     const connectedAt = Date.now();
     const dropped = new Promise((resolve) => silent.once('close', () => resolve(Date.now() - connectedAt)));
     silent.on('error', () => {});
-    await handOver(main, 'behind-silent');
+    await handOverBehind(main, held, 'behind-silent');
     const heldFor = await Promise.race([dropped, new Promise((resolve) => setTimeout(() => resolve(null), 15000))]);
     assert(heldFor !== null, 'the app drops a silent connection');
-    log(`the silent connection was dropped after ${heldFor} ms`);
+    log(`the silent connection was dropped ${heldFor} ms after it connected`);
 
-    await hide(main);
-    await handOver(main, 'after-silent');
+    // The silent peer, cut at its deadline, and the launch behind it each
+    // showed the window, one after the other; the next hide waits for both.
+    held = await hideWhenServed(main);
+    await handOverBehind(main, held, 'after-silent');
     assertEqual(x.windowsTitled(TITLE), [main], 'one main window throughout');
     assert(!first.exit, 'the first instance runs on');
 });

@@ -166,9 +166,19 @@ export function define(engineName, options = {})
                 ],
                 options: { duration: 420, easing: 'cubic-bezier(.16,.84,.24,1)' },
             }]);
-            // It ends by itself and leaves no lasting style behind.
-            await e().waitFor(() => document.querySelector('form.flex').getAnimations()
-                .filter((a) => !(a instanceof CSSAnimation) && !(a instanceof CSSTransition)).length === 0, [], { timeout: 5000, what: 'the slide to end' });
+            // It ends by itself (one run, no fill: the options above are the
+            // whole of its timing) and leaves no lasting style behind. How soon
+            // frames come to play it out is the compositor's pace, seconds
+            // apart with software rendering on a busy machine, so it is taken
+            // to its end here rather than waited for.
+            const left = await e().run(() => {
+                const slides = () => document.querySelector('form.flex').getAnimations()
+                    .filter((a) => !(a instanceof CSSAnimation) && !(a instanceof CSSTransition));
+                for (const slide of slides())
+                    slide.finish();
+                return slides().length;
+            });
+            assert.equal(left, 0);
             assert.equal(await e().run(() => document.querySelector('form.flex').getAttribute('style')), null);
             assert.equal(await e().run(() => window.__animations.length), 1);
         });

@@ -8,7 +8,9 @@ export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 export function engineSuite(engineName, title, options, body)
 {
-    describe(`${title} [${engineName}]`, { concurrency: false }, () => {
+    // A bound on a whole suite, far above what any takes: a browser that stops
+    // answering fails its suite instead of holding the tier until CI gives up.
+    describe(`${title} [${engineName}]`, { concurrency: false, timeout: 10 * 60 * 1000 }, () => {
         const ctx = { engineName };
         before(async () => {
             ctx.server = await startTestServer({ homeHost: 'localhost' });

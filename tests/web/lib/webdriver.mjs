@@ -19,6 +19,8 @@ export function freePort()
     });
 }
 
+const COMMAND_TIMEOUT_MS = 60000;
+
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export class WebDriverSession {
@@ -70,10 +72,16 @@ export class WebDriverSession {
     async command(method, path, body)
     {
         const url = this.base + (path.startsWith('/session') ? path : `/session/${this.id}${path}`);
+        // The driver bounds page loads and scripts at 30 s itself; a command
+        // that outlasts twice that means the driver or the browser is stuck,
+        // and the test must fail instead of holding the whole tier.
         const res = await fetch(url, {
             method,
             headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
             body: body === undefined ? undefined : JSON.stringify(body),
+            signal: AbortSignal.timeout(COMMAND_TIMEOUT_MS),
+        }).catch((error) => {
+            throw new Error(`WebDriver ${method} ${path}: no answer (${error.name === 'TimeoutError' ? `none within ${COMMAND_TIMEOUT_MS} ms` : error.message})`);
         });
         const json = await res.json().catch(() => ({}));
         if (!res.ok) {

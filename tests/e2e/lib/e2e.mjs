@@ -343,6 +343,20 @@ export const x = {
             return null;
         return out;
     },
+    // _NET_FRAME_EXTENTS: left, right, top, bottom; null while the window
+    // manager has set none.
+    frameExtents(id)
+    {
+        const numbers = (x.prop(id, '_NET_FRAME_EXTENTS') ?? '').replace(/^.*= /, '').split(',').map((v) => Number(v.trim()));
+        return numbers.length === 4 && numbers.every(Number.isFinite) ? numbers : null;
+    },
+    // The outer frame's top-left corner, as the window manager draws it.
+    frameCorner(id)
+    {
+        const info = x.info(id);
+        const [left, , top] = x.frameExtents(id) ?? [0, 0, 0, 0];
+        return [info.x - left, info.y - top];
+    },
     // The window under the pointer at (px, py), as the X server picks it: it
     // honours input shapes, so a click-through window is never the answer.
     windowAt(px, py)

@@ -42,22 +42,6 @@ async function waitForPageArea(since, expected, what)
     }, { timeout: 30000 });
 }
 
-// _NET_FRAME_EXTENTS: left, right, top, bottom.
-function frameExtents(id)
-{
-    const out = x.prop(id, '_NET_FRAME_EXTENTS') ?? '';
-    const numbers = out.replace(/^.*= /, '').split(',').map((v) => Number(v.trim()));
-    return numbers.length === 4 && numbers.every(Number.isFinite) ? numbers : null;
-}
-
-// The outer frame's top-left corner, as the window manager draws it.
-function frameCorner(id)
-{
-    const info = x.info(id);
-    const [left, , top] = frameExtents(id) ?? [0, 0, 0, 0];
-    return [info.x - left, info.y - top];
-}
-
 function maximizedState(id)
 {
     return /_NET_WM_STATE_MAXIMIZED_VERT.*_NET_WM_STATE_MAXIMIZED_HORZ|_NET_WM_STATE_MAXIMIZED_HORZ.*_NET_WM_STATE_MAXIMIZED_VERT/
@@ -69,7 +53,7 @@ async function start(name)
     const since = Date.now();
     const app = startApp([], { name });
     const main = await waitForWindow(MAIN_TITLE);
-    await waitFor('the window manager to frame the main window', () => frameExtents(main), { timeout: 15000 });
+    await waitFor('the window manager to frame the main window', () => x.frameExtents(main), { timeout: 15000 });
     await waitFor('the page to report its area', () => pageArea(since), { timeout: 30000 });
     return { app, main, since };
 }
@@ -89,10 +73,10 @@ await test('the page area is the inner size; the menu bar comes on top of it', a
     await waitForPageArea(since, MAIN_PAGE_SIZE, 'at first start');
     const info = x.info(main);
     const menuBar = x.menuBarHeight(main);
-    log(`main ${main}: ${JSON.stringify(info)}, frame ${frameExtents(main)}, menu bar ${menuBar}`);
+    log(`main ${main}: ${JSON.stringify(info)}, frame ${x.frameExtents(main)}, menu bar ${menuBar}`);
     assert(menuBar > 10 && menuBar < 80, `a menu bar of a sensible height: ${menuBar}`);
     assertEqual([info.width, info.height], [MAIN_PAGE_SIZE[0], MAIN_PAGE_SIZE[1] + menuBar], 'the window holds the page and the menu bar');
-    const [left, right, top, bottom] = frameExtents(main);
+    const [left, right, top, bottom] = x.frameExtents(main);
     assert(top > 0 && left + right + bottom > 0, `openbox frames it with a title bar and borders: ${[left, right, top, bottom]}`);
 
     // The least size is the page's too.
@@ -117,7 +101,7 @@ await test(`${ROUNDS} round trips, each ended by a signal, change nothing`, asyn
         return area && area[0] === 1000 ? area : null;
     });
     await waitFor('the window to settle', () => Date.now() - placedAt > 500 && x.info(first.main).x !== null);
-    const corner = frameCorner(first.main);
+    const corner = x.frameCorner(first.main);
     log(`placed: page ${page}, frame corner ${corner}`);
     await end(first.app, 'SIGTERM');
     const saved = state();
@@ -131,7 +115,7 @@ await test(`${ROUNDS} round trips, each ended by a signal, change nothing`, asyn
         const run = await start(`round-${round}`);
         await waitForPageArea(run.since, [saved.entry.width, saved.entry.height], `round ${round}`);
         await waitFor(`round ${round}: the frame at ${saved.entry.x},${saved.entry.y}`, () => {
-            const [left, top] = frameCorner(run.main);
+            const [left, top] = x.frameCorner(run.main);
             return left === saved.entry.x && top === saved.entry.y;
         }, { timeout: 10000 });
         await end(run.app, SIGNALS[round - 1]);
@@ -177,7 +161,7 @@ await test(`${ROUNDS} round trips of a maximized window change nothing`, async (
     execFileSync(process.env.E2E_X11_PROBE, ['unmaximize', last.main]);
     await waitForPageArea(unmaximizedAt, [before.width, before.height], 'unmaximized');
     await waitFor(`the frame back at ${before.x},${before.y}`, () => {
-        const [left, top] = frameCorner(last.main);
+        const [left, top] = x.frameCorner(last.main);
         return left === before.x && top === before.y;
     }, { timeout: 10000 });
     await end(last.app, 'SIGTERM');

@@ -40,20 +40,6 @@ function netWmState(id)
 const isMaximized = (id) => /MAXIMIZED_VERT/.test(netWmState(id)) && /MAXIMIZED_HORZ/.test(netWmState(id));
 const isFullscreen = (id) => /_NET_WM_STATE_FULLSCREEN/.test(netWmState(id));
 
-// _NET_FRAME_EXTENTS: left, right, top, bottom.
-function frameExtents(id)
-{
-    const numbers = (x.prop(id, '_NET_FRAME_EXTENTS') ?? '').replace(/^.*= /, '').split(',').map((v) => Number(v.trim()));
-    return numbers.length === 4 && numbers.every(Number.isFinite) ? numbers : null;
-}
-
-function frameCorner(id)
-{
-    const info = x.info(id);
-    const [left, , top] = frameExtents(id) ?? [0, 0, 0, 0];
-    return [info.x - left, info.y - top];
-}
-
 function pageArea(since)
 {
     const found = reports((report) => report.fixture === 'page-area').filter((entry) => entry.t >= since);
@@ -68,7 +54,7 @@ async function start(name, entry)
     const since = Date.now();
     const app = startApp([], { name });
     const main = await waitForWindow(MAIN_TITLE);
-    await waitFor('the window manager to frame the main window', () => frameExtents(main), { timeout: 15000 });
+    await waitFor('the window manager to frame the main window', () => x.frameExtents(main), { timeout: 15000 });
     await waitFor('the page to report its area', () => pageArea(since), { timeout: 30000 });
     return { app, main, since };
 }
@@ -104,7 +90,7 @@ await test('minimize and restore from the tray, round after round, record no pla
         await minimize(main, round);
         x.click(icon.x + Math.floor(icon.width / 2), icon.y + Math.floor(icon.height / 2), 1);
         await waitFor(`round ${round}: shown again`, () => x.viewable(main) && !/HIDDEN/.test(netWmState(main)), { timeout: 10000 });
-        log(`round ${round}: frame at ${frameCorner(main)}`);
+        log(`round ${round}: frame at ${x.frameCorner(main)}`);
     }
     // openbox draws the frame from the tray back to its place, and from its
     // place to the tray, over a few frames of animation: the last round ends
@@ -164,7 +150,7 @@ await test('full screen leaves the normal page area and place in the file', asyn
         return area && area[0] === NORMAL.width && area[1] === NORMAL.height;
     }, { timeout: 15000 });
     await waitFor(`the frame back at ${NORMAL.x},${NORMAL.y}`, () => {
-        const [left, top] = frameCorner(next.main);
+        const [left, top] = x.frameCorner(next.main);
         return left === NORMAL.x && top === NORMAL.y;
     }, { timeout: 10000 });
     await end(next.app);

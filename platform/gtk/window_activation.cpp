@@ -1,7 +1,7 @@
 #include "window_activation.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "x11_property.h"
+
 #include <gdk/gdkx.h>
 #include <optional>
 
@@ -14,29 +14,6 @@ static GdkWindow* x11_window_of(GtkWindow* window)
 {
     GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
     return gdk_window && GDK_IS_X11_WINDOW(gdk_window) ? gdk_window : nullptr;
-}
-
-// A CARDINAL property of one value, or nothing when it is not set: a window
-// that the window manager has not placed yet has no workspace, which is not
-// workspace 0.
-static std::optional<unsigned long> cardinal_property(GdkDisplay* display, ::Window xid, const char* name)
-{
-    Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
-    gdk_x11_display_error_trap_push(display);
-    int status = XGetWindowProperty(xdisplay, xid, gdk_x11_get_xatom_by_name_for_display(display, name),
-        0, 1, False, XA_CARDINAL, &type, &format, &count, &left, &data);
-    int error = gdk_x11_display_error_trap_pop(display);
-    std::optional<unsigned long> value;
-    if (status == Success && !error && type == XA_CARDINAL && format == 32 && count == 1 && data)
-        value = *reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFF;
-    if (data)
-        XFree(data);
-    return value;
 }
 
 // The time of the user's action that asks for the window: the event being
@@ -70,16 +47,16 @@ static void bring_to_current_workspace(GtkWindow* window)
         || !gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_CURRENT_DESKTOP")))
         return;
     GdkDisplay* display = gdk_window_get_display(gdk_window);
-    auto current = cardinal_property(display, GDK_WINDOW_XID(gdk_screen_get_root_window(screen)), "_NET_CURRENT_DESKTOP");
-    auto desktop = cardinal_property(display, GDK_WINDOW_XID(gdk_window), "_NET_WM_DESKTOP");
-    if (!current || !desktop || *desktop == all_workspaces || *desktop == *current)
+    auto current = cardinal_property(display, GDK_WINDOW_XID(gdk_screen_get_root_window(screen)), "_NET_CURRENT_DESKTOP", 1);
+    auto desktop = cardinal_property(display, GDK_WINDOW_XID(gdk_window), "_NET_WM_DESKTOP", 1);
+    if (!current || !desktop || desktop->front() == all_workspaces || desktop->front() == current->front())
         return;
     // Activating a window on another workspace either takes the user away
     // from where they are or, with focus-stealing prevention, only marks the
     // window as wanting attention there, unseen. The user asked for the
     // window here. The window manager handles this request before the
     // activation that follows it.
-    gdk_x11_window_move_to_desktop(gdk_window, static_cast<guint32>(*current));
+    gdk_x11_window_move_to_desktop(gdk_window, static_cast<guint32>(current->front()));
 }
 
 void present_to_user(GtkWindow* window)

@@ -354,23 +354,6 @@ struct Listener::Impl {
         }
     }
 
-    // Waits for the listener to be stopped, at most `duration`; true when it is.
-    bool stopped_within(std::chrono::milliseconds duration)
-    {
-        auto deadline = Clock::now() + duration;
-        for (;;) {
-            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-            pollfd wake = { wake_read, POLLIN, 0 };
-            int ready = ::poll(&wake, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready != 0)
-                return true;
-            if (Clock::now() >= deadline)
-                return false;
-        }
-    }
-
     void serve()
     {
         // Out of descriptors, accept() fails while the waiting connection
@@ -385,7 +368,8 @@ struct Listener::Impl {
             if (connection < 0) {
                 if (errno != EMFILE && errno != ENFILE)
                     continue;
-                if (stopped_within(backoff))
+                // Waiting on the stop request alone: only a stop ends the wait early.
+                if (wait_readable(wake_read, Clock::now() + backoff) != Wait::TimedOut)
                     return;
                 backoff = std::min(backoff * 2, longest_backoff);
                 continue;

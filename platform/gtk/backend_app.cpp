@@ -201,6 +201,7 @@ void BackendApp::exit_on_main_thread(int status)
 {
     if (!m_exiting) {
         m_exiting = true;
+        settle_windows();
         emit_run_event(RunEvent::Kind::ExitRequested);
         emit_run_event(RunEvent::Kind::Exit);
         if (m_parameters.hooks.exiting)
@@ -218,8 +219,17 @@ void BackendApp::save_without_display()
         return;
     m_exiting = true;
     m_display_lost = true;
+    settle_windows();
     if (m_parameters.hooks.exiting)
         m_parameters.hooks.exiting(*this);
+}
+
+void BackendApp::settle_windows()
+{
+    // A move or resize that the window manager reported just before the end
+    // is told before anything reads the windows for the last time.
+    for (Window* window : live_windows())
+        window->settle_now();
 }
 
 Window* BackendApp::find_window(std::string_view label)

@@ -48,6 +48,7 @@ public:
     // Main thread only, for the schemes and the windows.
     Window* window_for_web_view(WebKitWebView*);
     std::vector<Window*> live_windows();
+    void settle_windows();
     WebKitWebContext* web_context() const { return m_web_context; }
     void window_destroyed(Window&);
 

@@ -48,6 +48,7 @@ Window::Window(BackendApp& app, std::string label)
 
 Window::~Window()
 {
+    stop_waiting_for_settling();
     if (m_window) {
         g_signal_handlers_disconnect_by_data(m_window, this);
         g_signal_handlers_disconnect_by_data(m_web_view, this);
@@ -190,12 +191,17 @@ void Window::build(WindowSettings& settings)
     g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), this);
     g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), this);
     g_signal_connect(window, "map-event", G_CALLBACK(on_map_event), this);
+    g_signal_connect(window, "unmap", G_CALLBACK(on_unmap), this);
+    g_signal_connect(window, "property-notify-event", G_CALLBACK(on_property_notify), this);
     g_signal_connect(window, "notify::scale-factor", G_CALLBACK(on_scale_factor), this);
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
 
     // Realised even while hidden, so that click-through and the geometry
-    // queries have a native window to work on.
+    // queries have a native window to work on. The frame extents that the
+    // window manager publishes arrive as property notifications.
+    gtk_widget_add_events(window, GDK_PROPERTY_CHANGE_MASK);
     gtk_widget_realize(window);
+    m_reports.frame_reported(frame_edges(gtk_widget_get_window(window)));
 
     webkit_web_view_load_uri(m_web_view, first_uri.c_str());
 
@@ -317,56 +323,139 @@ gboolean Window::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer dat
     // A window that is not on screen sits wherever X left it: the toolkit
     // moving it into place before it is mapped, or the window manager
     // handing a withdrawn window back, is no move of the user's.
-    if (self->m_screen_record.on_screen())
+    if (self->m_reports.record().on_screen())
         self->take_reported_geometry(event->width, event->height);
     return FALSE;
 }
 
-std::optional<PhysicalPosition> Window::query_outer_position()
+std::optional<PhysicalPosition> Window::reported_position()
 {
     GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window));
     if (!native)
         return std::nullopt;
-    int scale = gtk_scale();
     // Where the window manager says the window is (the latest configure
-    // notification), less its frame. The live window tree would tell where
-    // the frame is drawn this moment, and openbox animates the frame of a
-    // window being minimized or restored across the screen, far from the
-    // place the window keeps.
-    if (std::optional<FrameEdges> frame = frame_edges(native)) {
-        int x = 0, y = 0;
-        gdk_window_get_position(native, &x, &y);
-        return PhysicalPosition { x * scale - frame->left, y * scale - frame->top };
-    }
+    // notification). The live window tree would tell where the frame is
+    // drawn this moment, and openbox animates the frame of a window being
+    // minimized or restored across the screen, far from the place the
+    // window keeps.
+    int scale = gtk_scale();
+    int x = 0, y = 0;
+    gdk_window_get_position(native, &x, &y);
+    return PhysicalPosition { x * scale, y * scale };
+}
+
+std::optional<FrameEdges> Window::measured_frame_edges()
+{
     // No window manager, or one that does not tell its frame: the frame, if
     // any, is the window's parent.
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window));
+    if (!native)
+        return std::nullopt;
+    int scale = gtk_scale();
+    int x = 0, y = 0;
+    gdk_window_get_position(native, &x, &y);
     GdkRectangle frame;
     gdk_window_get_frame_extents(native, &frame);
-    return PhysicalPosition { frame.x * scale, frame.y * scale };
+    return FrameEdges { (x - frame.x) * scale, (y - frame.y) * scale };
 }
 
 void Window::take_reported_geometry(int logical_width, int logical_height)
 {
+    std::optional<PhysicalPosition> position = reported_position();
+    if (!position)
+        return;
+    // The frame the window manager publishes is kept from its notifications,
+    // in order with the configures; only without one is the tree asked.
+    std::optional<FrameEdges> measured = m_reports.frame() ? std::nullopt : measured_frame_edges();
     int scale = gtk_scale();
-    if (std::optional<PhysicalPosition> position = query_outer_position()) {
-        m_screen_record.position_reported(*position);
-        if (position != m_last_position) {
-            m_last_position = position;
-            emit(WindowEvent::moved(*position));
-        }
-    }
     int page_height = logical_height - menu_bar_height();
     PhysicalSize size { static_cast<uint32_t>(std::max(0, logical_width * scale)), static_cast<uint32_t>(std::max(0, page_height * scale)) };
-    m_screen_record.size_reported(size);
-    if (size != m_last_size) {
-        m_last_size = size;
-        emit(WindowEvent::resized(size));
+    if (m_reports.configured({ *position, size }, measured))
+        wait_for_settling();
+}
+
+void Window::tell(const WindowReports::Changes& changes)
+{
+    if (changes.moved)
+        emit(WindowEvent::moved(*changes.moved));
+    if (changes.resized)
+        emit(WindowEvent::resized(*changes.resized));
+}
+
+void Window::wait_for_settling()
+{
+    // Each configure waits the whole while: the state change that belongs
+    // to the latest one may still come. A drag is told when it pauses.
+    stop_waiting_for_settling();
+    m_settle_source = g_timeout_add(WindowReports::settle_milliseconds, on_settled, this);
+}
+
+void Window::stop_waiting_for_settling()
+{
+    if (m_settle_source)
+        g_source_remove(m_settle_source);
+    m_settle_source = 0;
+}
+
+gboolean Window::on_settled(gpointer data)
+{
+    auto* self = static_cast<Window*>(data);
+    self->m_settle_source = 0;
+    self->tell(self->m_reports.settle());
+    return G_SOURCE_REMOVE;
+}
+
+void Window::settle_now()
+{
+    if (!m_reports.holding())
+        return;
+    stop_waiting_for_settling();
+    tell(m_reports.settle());
+}
+
+static WindowManagerState window_manager_state(GdkWindowState state)
+{
+    return { (state & GDK_WINDOW_STATE_MAXIMIZED) != 0, (state & GDK_WINDOW_STATE_FULLSCREEN) != 0, (state & GDK_WINDOW_STATE_ICONIFIED) != 0 };
+}
+
+void Window::prepare_next_map()
+{
+    if (!m_window || gtk_widget_in_destruction(GTK_WIDGET(m_window)) || m_reports.record().on_screen())
+        return;
+    WindowManagerState kept = m_reports.state();
+    m_state_after_map = kept;
+    // Shown already, the map is on its way: only the state asked after it
+    // can still change.
+    if (gtk_widget_get_visible(GTK_WIDGET(m_window)))
+        return;
+    // The toolkit carries maximized (from the state at unmap) and full screen
+    // (from its own calls) into the next map; neither is to reach X there.
+    gtk_window_unmaximize(m_window);
+    gtk_window_unfullscreen(m_window);
+    int scale = gtk_scale();
+    if (std::optional<PhysicalPosition> position = m_reports.record().normal_position())
+        gtk_window_move(m_window, position->x / scale, position->y / scale);
+    if (std::optional<PhysicalSize> size = m_reports.record().normal_size()) {
+        if (size->width && size->height)
+            gtk_window_resize(m_window, std::max<int>(1, static_cast<int>(size->width) / scale), std::max<int>(1, static_cast<int>(size->height) / scale) + menu_bar_height());
     }
+}
+
+void Window::ask_window_manager_for_kept_state()
+{
+    std::optional<WindowManagerState> wanted = std::exchange(m_state_after_map, std::nullopt);
+    if (!wanted)
+        return;
+    if (wanted->maximized)
+        gtk_window_maximize(m_window);
+    if (wanted->fullscreen)
+        gtk_window_fullscreen(m_window);
 }
 
 gboolean Window::on_delete(GtkWidget*, GdkEvent*, gpointer data)
 {
     auto* self = static_cast<Window*>(data);
+    self->settle_now();
     WindowEvent event(WindowEvent::Kind::CloseRequested);
     self->emit(event);
     if (!event.close_prevented() && self->m_window)
@@ -397,11 +486,14 @@ gboolean Window::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointe
     if (event->new_window_state & GDK_WINDOW_STATE_WITHDRAWN) {
         // Withdrawn, the window manager forgets the window's state (it clears
         // _NET_WM_STATE); what it had until now is what it comes back with.
-        self->m_screen_record.withdrawn();
+        self->stop_waiting_for_settling();
+        self->tell(self->m_reports.withdrawn());
         return FALSE;
     }
-    self->m_screen_record.state_reported(event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED,
-        event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN);
+    WindowReports::Changes changes = self->m_reports.state_reported(window_manager_state(event->new_window_state));
+    if (!self->m_reports.holding())
+        self->stop_waiting_for_settling();
+    self->tell(changes);
     return FALSE;
 }
 
@@ -421,11 +513,11 @@ gboolean Window::on_map_event(GtkWidget*, GdkEvent*, gpointer data)
     // On screen from here: the server's answers describe the window again.
     // Without a window manager no configure follows the map, so the place
     // and size it was mapped with are taken now.
-    self->m_screen_record.mapped();
-    self->m_screen_record.state_reported(gtk_window_is_maximized(self->m_window), self->m_state & GDK_WINDOW_STATE_FULLSCREEN);
+    self->m_reports.mapped(window_manager_state(self->m_state));
     int width = 0, height = 0;
     gtk_window_get_size(self->m_window, &width, &height);
     self->take_reported_geometry(width, height);
+    self->ask_window_manager_for_kept_state();
     if (self->m_restore_focus_on_map) {
         // It appeared without taking focus; from now on it may be focused on
         // request like any other window.
@@ -439,6 +531,26 @@ gboolean Window::on_map_event(GtkWidget*, GdkEvent*, gpointer data)
     return FALSE;
 }
 
+gboolean Window::on_property_notify(GtkWidget* widget, GdkEventProperty* event, gpointer data)
+{
+    static GdkAtom frame_extents = gdk_atom_intern_static_string("_NET_FRAME_EXTENTS");
+    if (event->atom == frame_extents) {
+        // Read when it changes, in order with the configures: the frame a
+        // configure is measured against is the one published before it.
+        static_cast<Window*>(data)->m_reports.frame_reported(frame_edges(gtk_widget_get_window(widget)));
+    }
+    return FALSE;
+}
+
+void Window::on_unmap(GtkWidget*, gpointer data)
+{
+    // After the toolkit's own unmap, which notes the state to map with next.
+    auto* self = static_cast<Window*>(data);
+    self->stop_waiting_for_settling();
+    self->tell(self->m_reports.withdrawn());
+    self->prepare_next_map();
+}
+
 void Window::on_scale_factor(GObject*, GParamSpec*, gpointer data)
 {
     static_cast<Window*>(data)->emit(WindowEvent(WindowEvent::Kind::ScaleFactorChanged));
@@ -447,6 +559,7 @@ void Window::on_scale_factor(GObject*, GParamSpec*, gpointer data)
 void Window::on_destroy(GtkWidget*, gpointer data)
 {
     auto* self = static_cast<Window*>(data);
+    self->stop_waiting_for_settling();
     g_signal_handlers_disconnect_by_data(self->m_web_view, self);
     g_signal_handlers_disconnect_by_data(self->m_window, self);
     g_object_set_data(G_OBJECT(self->m_web_view), "platform-window", nullptr);
@@ -472,6 +585,11 @@ static auto on_live_window(Window& window, Function&& function) -> std::invoke_r
 Result<void> Window::show()
 {
     return on_live_window(*this, [&]() -> Result<void> {
+        // A window that takes focus when shown is mapped with the time of the
+        // user's action that shows it: a window manager raises a new window
+        // only for a user time newer than that of the window in front.
+        if (!gtk_widget_get_visible(GTK_WIDGET(m_window)) && gtk_window_get_focus_on_map(m_window))
+            stamp_user_action_time(m_window);
         gtk_widget_show(GTK_WIDGET(m_window));
         return {};
     });
@@ -481,7 +599,8 @@ Result<void> Window::hide()
 {
     return on_live_window(*this, [&]() -> Result<void> {
         // Off screen at once: the toolkit tells of the withdrawal later.
-        m_screen_record.withdrawn();
+        stop_waiting_for_settling();
+        tell(m_reports.withdrawn());
         gtk_widget_hide(GTK_WIDGET(m_window));
         return {};
     });
@@ -556,9 +675,9 @@ Result<PhysicalPosition> Window::outer_position()
         // while it was on screen, or what was asked while it was not: asking
         // X again would be a round trip, and at the end of a session the
         // server may be going away.
-        if (std::optional<PhysicalPosition> known = m_screen_record.position())
+        if (std::optional<PhysicalPosition> known = m_reports.record().position())
             return *known;
-        if (!m_screen_record.on_screen()) {
+        if (!m_reports.record().on_screen()) {
             // Never placed nor shown: where the toolkit will map it.
             int scale = gtk_scale();
             int x = 0, y = 0;
@@ -567,8 +686,10 @@ Result<PhysicalPosition> Window::outer_position()
         }
         if (m_app.display_lost())
             return make_error("the display is gone");
-        if (std::optional<PhysicalPosition> position = query_outer_position())
-            return *position;
+        if (std::optional<PhysicalPosition> position = reported_position()) {
+            FrameEdges frame = m_reports.frame().value_or(measured_frame_edges().value_or(FrameEdges {}));
+            return PhysicalPosition { position->x - frame.left, position->y - frame.top };
+        }
         return make_error("window " + m_label + " has no native window");
     });
 }
@@ -609,10 +730,11 @@ Result<PhysicalSize> Window::outer_size()
 Result<PhysicalSize> Window::inner_size()
 {
     return on_live_window(*this, [&]() -> Result<PhysicalSize> {
-        if (!m_screen_record.on_screen()) {
-            if (std::optional<PhysicalSize> known = m_screen_record.size())
-                return *known;
-        }
+        // What the window manager last reported and was told, as for the
+        // place; and the normal size at once when the window leaves
+        // maximized or full screen.
+        if (std::optional<PhysicalSize> known = m_reports.record().size())
+            return *known;
         int scale = gtk_scale();
         int width = 0, height = 0;
         gtk_window_get_size(m_window, &width, &height);
@@ -629,9 +751,7 @@ Result<double> Window::scale_factor()
 Result<bool> Window::is_maximized()
 {
     return on_live_window(*this, [&]() -> Result<bool> {
-        if (!m_screen_record.on_screen())
-            return m_screen_record.maximized();
-        return static_cast<bool>(gtk_window_is_maximized(m_window));
+        return m_reports.record().maximized();
     });
 }
 
@@ -653,9 +773,7 @@ Result<bool> Window::is_decorated()
 Result<bool> Window::is_fullscreen()
 {
     return on_live_window(*this, [&]() -> Result<bool> {
-        if (!m_screen_record.on_screen())
-            return m_screen_record.fullscreen();
-        return (m_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+        return m_reports.record().fullscreen();
     });
 }
 
@@ -731,8 +849,7 @@ Result<void> Window::set_position(PhysicalPosition position)
         gtk_window_move(m_window, position.x / scale, position.y / scale);
         // Asked for, so no move: only a window manager that puts the window
         // elsewhere makes one.
-        m_last_position = position;
-        m_screen_record.position_asked(position);
+        m_reports.position_asked(position);
         return {};
     });
 }
@@ -746,16 +863,22 @@ Result<void> Window::set_size(PhysicalSize size)
         int width = std::max<int>(1, static_cast<int>(size.width / scale));
         int height = std::max<int>(1, static_cast<int>(size.height / scale)) + menu_bar_height();
         gtk_window_resize(m_window, width, height);
-        m_screen_record.size_asked(size);
+        m_reports.size_asked(size);
         return {};
     });
 }
 
+// On screen the window manager is asked and reports what it grants. Off
+// screen the window keeps the state asked for its next map.
 Result<void> Window::maximize()
 {
     return on_live_window(*this, [&]() -> Result<void> {
-        gtk_window_maximize(m_window);
-        m_screen_record.maximized_asked(true);
+        if (m_reports.record().on_screen()) {
+            gtk_window_maximize(m_window);
+            return {};
+        }
+        tell(m_reports.maximized_asked(true));
+        prepare_next_map();
         return {};
     });
 }
@@ -763,8 +886,12 @@ Result<void> Window::maximize()
 Result<void> Window::unmaximize()
 {
     return on_live_window(*this, [&]() -> Result<void> {
-        gtk_window_unmaximize(m_window);
-        m_screen_record.maximized_asked(false);
+        if (m_reports.record().on_screen()) {
+            gtk_window_unmaximize(m_window);
+            return {};
+        }
+        tell(m_reports.maximized_asked(false));
+        prepare_next_map();
         return {};
     });
 }
@@ -772,11 +899,15 @@ Result<void> Window::unmaximize()
 Result<void> Window::set_fullscreen(bool fullscreen)
 {
     return on_live_window(*this, [&]() -> Result<void> {
-        if (fullscreen)
-            gtk_window_fullscreen(m_window);
-        else
-            gtk_window_unfullscreen(m_window);
-        m_screen_record.fullscreen_asked(fullscreen);
+        if (m_reports.record().on_screen()) {
+            if (fullscreen)
+                gtk_window_fullscreen(m_window);
+            else
+                gtk_window_unfullscreen(m_window);
+            return {};
+        }
+        m_reports.fullscreen_asked(fullscreen);
+        prepare_next_map();
         return {};
     });
 }

@@ -2,7 +2,8 @@
 #pragma once
 
 #include "platform/window.h"
-#include "screen_record.h"
+#include "window_frame.h"
+#include "window_reports.h"
 
 #include <gtk/gtk.h>
 #include <mutex>
@@ -62,6 +63,9 @@ public:
 
     // Main thread only.
     bool is_destroyed() const { return !m_window; }
+    // Tells a configure still held as it stands, before the window's
+    // geometry is read for good (closing, the end of the session).
+    void settle_now();
     // Shows the window as its creation asks: presented (focused) or not.
     void appear(bool focused);
     WebKitWebView* web_view() const { return m_web_view; }
@@ -78,12 +82,26 @@ private:
     // Logical height of the menu bar above the page, 0 without one.
     int menu_bar_height() const;
     bool decide_navigation(const char* uri);
-    // The outer frame's corner where the window manager last reported the
-    // window; asks the server for the frame's extents.
-    std::optional<PhysicalPosition> query_outer_position();
-    // Takes what the server reports of a window on screen, and tells the
-    // listeners of a move or a resize.
+    // The window's own position where the window manager last reported it.
+    std::optional<PhysicalPosition> reported_position();
+    // The frame's edges measured from the window tree, for a window manager
+    // that publishes none (a round trip).
+    std::optional<FrameEdges> measured_frame_edges();
+    // Takes a configure of the window on screen, held until it settles.
     void take_reported_geometry(int logical_width, int logical_height);
+    // Tells the listeners of a move or a resize.
+    void tell(const WindowReports::Changes&);
+    void wait_for_settling();
+    void stop_waiting_for_settling();
+
+    // While the window is off screen, the toolkit keeps for its next map the
+    // place, size and states that X is to map it with. It is mapped at its
+    // normal place and size in the normal state, and maximized or put full
+    // screen once mapped: window managers place a window that is mapped
+    // already maximized or full screen without a normal geometry to go back
+    // to, or go back to one off by their frame.
+    void prepare_next_map();
+    void ask_window_manager_for_kept_state();
 
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
@@ -96,6 +114,9 @@ private:
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer);
     static gboolean on_draw_transparent(GtkWidget*, cairo_t*, gpointer);
     static gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer);
+    static gboolean on_property_notify(GtkWidget*, GdkEventProperty*, gpointer);
+    static void on_unmap(GtkWidget*, gpointer);
+    static gboolean on_settled(gpointer);
     static void on_scale_factor(GObject*, GParamSpec*, gpointer);
     static void on_destroy(GtkWidget*, gpointer);
 
@@ -109,10 +130,10 @@ private:
     bool m_intercept_file_drops { true };
     std::vector<WindowEventListener> m_listeners;
 
-    // The last move and resize told to the listeners.
-    std::optional<PhysicalPosition> m_last_position;
-    std::optional<PhysicalSize> m_last_size;
-    ScreenRecord m_screen_record;
+    WindowReports m_reports;
+    guint m_settle_source { 0 };
+    // The state to ask of the window manager once the window is mapped.
+    std::optional<WindowManagerState> m_state_after_map;
     GdkWindowState m_state { GdkWindowState(0) };
     bool m_focused { false };
     bool m_restore_focus_on_map { false };

@@ -59,6 +59,14 @@ static void bring_to_current_workspace(GtkWindow* window)
     gdk_x11_window_move_to_desktop(gdk_window, static_cast<guint32>(current->front()));
 }
 
+void stamp_user_action_time(GtkWindow* window)
+{
+    if (GdkWindow* gdk_window = x11_window_of(window)) {
+        if (guint32 time = user_action_time(window))
+            gdk_x11_window_set_user_time(gdk_window, time);
+    }
+}
+
 void present_to_user(GtkWindow* window)
 {
     guint32 time = user_action_time(window);

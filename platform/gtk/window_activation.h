@@ -10,4 +10,10 @@ namespace platform::gtk {
 // time of the user's action that asks for it.
 void present_to_user(GtkWindow*);
 
+// Gives a window about to be mapped the time of the user's action that shows
+// it (_NET_WM_USER_TIME). Mapped without one, a window counts as opened
+// without the user, and a window manager with focus-stealing prevention
+// (mutter) then keeps it behind the window the user is in.
+void stamp_user_action_time(GtkWindow*);
+
 } // namespace platform::gtk

@@ -1,15 +1,14 @@
 // The frame that the window manager draws around a toplevel.
 #pragma once
 
+#include "window_reports.h"
+
 #include <gdk/gdk.h>
 #include <optional>
 
 namespace platform::gtk {
 
-struct FrameEdges {
-    int left { 0 };
-    int top { 0 };
-};
+using platform::FrameEdges;
 
 // The left and top widths, in device pixels, that the window manager says
 // its frame has around `native` (_NET_FRAME_EXTENTS); nothing when it says

@@ -1,0 +1,101 @@
+#include "window_reports.h"
+
+namespace platform {
+
+WindowManagerState WindowReports::state() const
+{
+    return { m_record.maximized(), m_record.fullscreen(), m_minimized };
+}
+
+void WindowReports::mapped(WindowManagerState state)
+{
+    m_record.mapped();
+    m_minimized = state.minimized;
+    m_record.state_reported(state.maximized, state.fullscreen, state.minimized);
+}
+
+WindowReports::Changes WindowReports::withdrawn()
+{
+    Changes changes = settle();
+    m_record.withdrawn();
+    m_minimized = false;
+    return changes;
+}
+
+void WindowReports::frame_reported(std::optional<FrameEdges> frame)
+{
+    m_frame = frame;
+}
+
+bool WindowReports::configured(Geometry geometry, std::optional<FrameEdges> measured_frame)
+{
+    // Off screen the server reports no place the window will come back to.
+    if (!m_record.on_screen())
+        return false;
+    m_held = Held { geometry, measured_frame };
+    return true;
+}
+
+WindowReports::Changes WindowReports::state_reported(WindowManagerState state)
+{
+    // A withdrawn window's state is cleared by the window manager; it keeps
+    // the one it had.
+    if (!m_record.on_screen())
+        return {};
+    m_minimized = state.minimized;
+    m_record.state_reported(state.maximized, state.fullscreen, state.minimized);
+    return settle();
+}
+
+WindowReports::Changes WindowReports::settle()
+{
+    if (!m_held)
+        return {};
+    Held held = *m_held;
+    m_held.reset();
+    return tell(held);
+}
+
+WindowReports::Changes WindowReports::tell(const Held& held)
+{
+    FrameEdges frame = m_frame.value_or(held.measured_frame.value_or(FrameEdges {}));
+    PhysicalPosition position { held.geometry.position.x - frame.left, held.geometry.position.y - frame.top };
+    PhysicalSize size = held.geometry.size;
+    m_record.position_reported(position);
+    m_record.size_reported(size);
+    Changes changes;
+    if (position != m_told_position)
+        changes.moved = m_told_position = position;
+    if (size != m_told_size)
+        changes.resized = m_told_size = size;
+    return changes;
+}
+
+void WindowReports::position_asked(PhysicalPosition position)
+{
+    m_record.position_asked(position);
+    m_told_position = position;
+}
+
+void WindowReports::size_asked(PhysicalSize size)
+{
+    m_record.size_asked(size);
+}
+
+WindowReports::Changes WindowReports::maximized_asked(bool maximized)
+{
+    if (m_record.on_screen() || m_record.maximized() == maximized)
+        return {};
+    m_record.maximized_asked(maximized);
+    Changes changes;
+    if (maximized && m_record.position())
+        changes.moved = m_told_position = m_record.position();
+    return changes;
+}
+
+void WindowReports::fullscreen_asked(bool fullscreen)
+{
+    m_record.fullscreen_asked(fullscreen);
+}
+
+} // namespace platform

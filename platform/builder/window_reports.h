@@ -1,0 +1,115 @@
+// Sorts out what the window manager reports of a toplevel window, for the
+// listeners of its moves and resizes.
+//
+// A maximize, an unmaximize, entering or leaving full screen each reach the
+// client as two reports: a ConfigureNotify with the new place and size, and
+// a change of _NET_WM_STATE. No standard fixes their order, and window
+// managers differ: openbox and metacity send the state first; xfwm4 and icewm
+// send the configure first, 2 to 30 ms ahead; mutter does one on maximize and
+// the other on unmaximize. A listener that asks "is it maximized?" when the
+// configure arrives would take a screen-sized window for the user's normal
+// one. So a configure is held until the state change it belongs to arrives,
+// or until a short while has passed without one, and only then told, with
+// the state answering as it stands after the change.
+//
+// The window's place is its frame's corner: the window's own position less
+// the frame's edges. Both reach the client as separate reports too, and the
+// frame (_NET_FRAME_EXTENTS) may change before or after the configure that
+// moves the window within it (xfwm4 leaving full screen puts the window back
+// first and its frame after), so the place is worked out when the configure
+// is told, from the frame as it stands then.
+//
+// The record of what the window had on screen (its normal place and size,
+// and the state it keeps while it is not shown) is fed from here.
+#pragma once
+
+#include "screen_record.h"
+
+#include <optional>
+
+namespace platform {
+
+// The widths of the frame that the window manager draws left of and above
+// the window, in device pixels.
+struct FrameEdges {
+    int left { 0 };
+    int top { 0 };
+    friend bool operator==(const FrameEdges&, const FrameEdges&) = default;
+};
+
+struct WindowManagerState {
+    bool maximized { false };
+    bool fullscreen { false };
+    bool minimized { false };
+};
+
+class WindowReports {
+public:
+    // How long a configure waits for a state change that belongs to it. The
+    // window managers measured send the second report within 30 ms; a user
+    // cannot move or resize a window and then maximize it this fast.
+    static constexpr unsigned settle_milliseconds = 200;
+
+    // What a configure reports: the window's own position (not its frame's)
+    // and its size.
+    struct Geometry {
+        PhysicalPosition position;
+        PhysicalSize size;
+    };
+    // What to tell the listeners: a move, a resize, both or neither.
+    struct Changes {
+        std::optional<PhysicalPosition> moved;
+        std::optional<PhysicalSize> resized;
+        bool empty() const { return !moved && !resized; }
+    };
+
+    // The server mapped the window, in the state it reports now.
+    void mapped(WindowManagerState);
+    // The window is going or has gone off screen; what was held is told.
+    Changes withdrawn();
+    // The frame that the window manager publishes around the window, or
+    // nothing when it publishes none.
+    void frame_reported(std::optional<FrameEdges>);
+    const std::optional<FrameEdges>& frame() const { return m_frame; }
+    // A configure of a window on screen. A window manager that publishes no
+    // frame has it measured from the window tree when the configure comes
+    // (`measured_frame`). Answers whether it is held, so that settle() has
+    // to be called once settle_milliseconds have passed.
+    bool configured(Geometry, std::optional<FrameEdges> measured_frame = std::nullopt);
+    // A change of the window's state: a held configure belongs to it.
+    Changes state_reported(WindowManagerState);
+    // No state change came for the configure held: it counts as it stands.
+    Changes settle();
+    bool holding() const { return m_held.has_value(); }
+
+    // What the application asks. A place or size asked is told by nobody:
+    // only a window manager that puts the window elsewhere makes a move.
+    void position_asked(PhysicalPosition);
+    void size_asked(PhysicalSize);
+    // Off screen the window takes the state asked when it is next shown. A
+    // maximize asked there is told as a move to where the window stands, as
+    // the move into the maximized place is told on screen, so that a
+    // listener keeps the place to go back to.
+    Changes maximized_asked(bool maximized);
+    void fullscreen_asked(bool fullscreen);
+
+    const ScreenRecord& record() const { return m_record; }
+    // The state the window has, or will have once it is shown.
+    WindowManagerState state() const;
+
+private:
+    struct Held {
+        Geometry geometry;
+        std::optional<FrameEdges> measured_frame;
+    };
+    Changes tell(const Held&);
+
+    ScreenRecord m_record;
+    bool m_minimized { false };
+    std::optional<FrameEdges> m_frame;
+    std::optional<Held> m_held;
+    std::optional<PhysicalPosition> m_told_position;
+    std::optional<PhysicalSize> m_told_size;
+};
+
+} // namespace platform

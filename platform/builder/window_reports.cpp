@@ -42,6 +42,11 @@ WindowReports::Changes WindowReports::state_reported(WindowManagerState state)
     // the one it had.
     if (!m_record.on_screen())
         return {};
+    // Other changes (focus, stacking, workspaces) are told as state changes
+    // too; a configure belongs to none of them.
+    WindowManagerState before = this->state();
+    if (state.maximized == before.maximized && state.fullscreen == before.fullscreen && state.minimized == before.minimized)
+        return {};
     m_minimized = state.minimized;
     m_record.state_reported(state.maximized, state.fullscreen, state.minimized);
     return settle();

@@ -432,12 +432,25 @@ void Window::prepare_next_map()
     // (from its own calls) into the next map; neither is to reach X there.
     gtk_window_unmaximize(m_window);
     gtk_window_unfullscreen(m_window);
+    // The toolkit moves and resizes the X window before the map only where
+    // its own last request differs, and the window manager has moved and
+    // resized the window since (maximized, say): the X window is placed
+    // here as well.
     int scale = gtk_scale();
-    if (std::optional<PhysicalPosition> position = m_reports.record().normal_position())
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window));
+    std::optional<PhysicalPosition> position = m_reports.record().normal_position();
+    if (position) {
         gtk_window_move(m_window, position->x / scale, position->y / scale);
-    if (std::optional<PhysicalSize> size = m_reports.record().normal_size()) {
-        if (size->width && size->height)
-            gtk_window_resize(m_window, std::max<int>(1, static_cast<int>(size->width) / scale), std::max<int>(1, static_cast<int>(size->height) / scale) + menu_bar_height());
+        if (native)
+            gdk_window_move(native, position->x / scale, position->y / scale);
+    }
+    std::optional<PhysicalSize> size = m_reports.record().normal_size();
+    if (size && size->width && size->height) {
+        int width = std::max<int>(1, static_cast<int>(size->width) / scale);
+        int height = std::max<int>(1, static_cast<int>(size->height) / scale) + menu_bar_height();
+        gtk_window_resize(m_window, width, height);
+        if (native)
+            gdk_window_resize(native, width, height);
     }
 }
 

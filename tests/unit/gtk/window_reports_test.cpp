@@ -183,6 +183,13 @@ INSTANTIATE_TEST_SUITE_P(Orders, WindowReportsTest,
             w.told.clear();
             w.state(false);
         }, { {}, user_place, user_size, user_place, user_size, false, false } },
+        // Focus and other changes of the window's state are no maximize:
+        // the configure waits on for the one it belongs to.
+        ReportCase { "focus_change_between_configure_and_state", [](Window& w) {
+            w.maximized_configure();
+            w.state(false);
+            w.state(true);
+        }, { { moved(0, 0, true), resized(1920, 1029, true) }, { 0, 0 }, { 1920, 1029 }, user_place, user_size, true, false } },
         // A move of the user's is told once it settles, as normal; a drag
         // is told when it pauses.
         ReportCase { "drag_told_once_settled", [](Window& w) {

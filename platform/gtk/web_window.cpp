@@ -317,154 +317,6 @@ gboolean Window::on_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, g
     return FALSE;
 }
 
-gboolean Window::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data)
-{
-    auto* self = static_cast<Window*>(data);
-    // A window that is not on screen sits wherever X left it: the toolkit
-    // moving it into place before it is mapped, or the window manager
-    // handing a withdrawn window back, is no move of the user's.
-    if (self->m_reports.record().on_screen())
-        self->take_reported_geometry(event->width, event->height);
-    return FALSE;
-}
-
-std::optional<PhysicalPosition> Window::reported_position()
-{
-    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window));
-    if (!native)
-        return std::nullopt;
-    // Where the window manager says the window is (the latest configure
-    // notification). The live window tree would tell where the frame is
-    // drawn this moment, and openbox animates the frame of a window being
-    // minimized or restored across the screen, far from the place the
-    // window keeps.
-    int scale = gtk_scale();
-    int x = 0, y = 0;
-    gdk_window_get_position(native, &x, &y);
-    return PhysicalPosition { x * scale, y * scale };
-}
-
-std::optional<FrameEdges> Window::measured_frame_edges()
-{
-    // No window manager, or one that does not tell its frame: the frame, if
-    // any, is the window's parent.
-    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window));
-    if (!native)
-        return std::nullopt;
-    int scale = gtk_scale();
-    int x = 0, y = 0;
-    gdk_window_get_position(native, &x, &y);
-    GdkRectangle frame;
-    gdk_window_get_frame_extents(native, &frame);
-    return FrameEdges { (x - frame.x) * scale, (y - frame.y) * scale };
-}
-
-void Window::take_reported_geometry(int logical_width, int logical_height)
-{
-    std::optional<PhysicalPosition> position = reported_position();
-    if (!position)
-        return;
-    // The frame the window manager publishes is kept from its notifications,
-    // in order with the configures; only without one is the tree asked.
-    std::optional<FrameEdges> measured = m_reports.frame() ? std::nullopt : measured_frame_edges();
-    int scale = gtk_scale();
-    int page_height = logical_height - menu_bar_height();
-    PhysicalSize size { static_cast<uint32_t>(std::max(0, logical_width * scale)), static_cast<uint32_t>(std::max(0, page_height * scale)) };
-    if (m_reports.configured({ *position, size }, measured))
-        wait_for_settling();
-}
-
-void Window::tell(const WindowReports::Changes& changes)
-{
-    if (changes.moved)
-        emit(WindowEvent::moved(*changes.moved));
-    if (changes.resized)
-        emit(WindowEvent::resized(*changes.resized));
-}
-
-void Window::wait_for_settling()
-{
-    // Each configure waits the whole while: the state change that belongs
-    // to the latest one may still come. A drag is told when it pauses.
-    stop_waiting_for_settling();
-    m_settle_source = g_timeout_add(WindowReports::settle_milliseconds, on_settled, this);
-}
-
-void Window::stop_waiting_for_settling()
-{
-    if (m_settle_source)
-        g_source_remove(m_settle_source);
-    m_settle_source = 0;
-}
-
-gboolean Window::on_settled(gpointer data)
-{
-    auto* self = static_cast<Window*>(data);
-    self->m_settle_source = 0;
-    self->tell(self->m_reports.settle());
-    return G_SOURCE_REMOVE;
-}
-
-void Window::settle_now()
-{
-    if (!m_reports.holding())
-        return;
-    stop_waiting_for_settling();
-    tell(m_reports.settle());
-}
-
-static WindowManagerState window_manager_state(GdkWindowState state)
-{
-    return { (state & GDK_WINDOW_STATE_MAXIMIZED) != 0, (state & GDK_WINDOW_STATE_FULLSCREEN) != 0, (state & GDK_WINDOW_STATE_ICONIFIED) != 0 };
-}
-
-void Window::prepare_next_map()
-{
-    if (!m_window || gtk_widget_in_destruction(GTK_WIDGET(m_window)) || m_reports.record().on_screen())
-        return;
-    WindowManagerState kept = m_reports.state();
-    m_state_after_map = kept;
-    // Shown already, the map is on its way: only the state asked after it
-    // can still change.
-    if (gtk_widget_get_visible(GTK_WIDGET(m_window)))
-        return;
-    // The toolkit carries maximized (from the state at unmap) and full screen
-    // (from its own calls) into the next map; neither is to reach X there.
-    gtk_window_unmaximize(m_window);
-    gtk_window_unfullscreen(m_window);
-    // The toolkit moves and resizes the X window before the map only where
-    // its own last request differs, and the window manager has moved and
-    // resized the window since (maximized, say): the X window is placed
-    // here as well.
-    int scale = gtk_scale();
-    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window));
-    std::optional<PhysicalPosition> position = m_reports.record().normal_position();
-    if (position) {
-        gtk_window_move(m_window, position->x / scale, position->y / scale);
-        if (native)
-            gdk_window_move(native, position->x / scale, position->y / scale);
-    }
-    std::optional<PhysicalSize> size = m_reports.record().normal_size();
-    if (size && size->width && size->height) {
-        int width = std::max<int>(1, static_cast<int>(size->width) / scale);
-        int height = std::max<int>(1, static_cast<int>(size->height) / scale) + menu_bar_height();
-        gtk_window_resize(m_window, width, height);
-        if (native)
-            gdk_window_resize(native, width, height);
-    }
-}
-
-void Window::ask_window_manager_for_kept_state()
-{
-    std::optional<WindowManagerState> wanted = std::exchange(m_state_after_map, std::nullopt);
-    if (!wanted)
-        return;
-    if (wanted->maximized)
-        gtk_window_maximize(m_window);
-    if (wanted->fullscreen)
-        gtk_window_fullscreen(m_window);
-}
-
 gboolean Window::on_delete(GtkWidget*, GdkEvent*, gpointer data)
 {
     auto* self = static_cast<Window*>(data);
@@ -492,24 +344,6 @@ gboolean Window::on_focus_out(GtkWidget*, GdkEvent*, gpointer data)
     return FALSE;
 }
 
-gboolean Window::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data)
-{
-    auto* self = static_cast<Window*>(data);
-    self->m_state = event->new_window_state;
-    if (event->new_window_state & GDK_WINDOW_STATE_WITHDRAWN) {
-        // Withdrawn, the window manager forgets the window's state (it clears
-        // _NET_WM_STATE); what it had until now is what it comes back with.
-        self->stop_waiting_for_settling();
-        self->tell(self->m_reports.withdrawn());
-        return FALSE;
-    }
-    WindowReports::Changes changes = self->m_reports.state_reported(window_manager_state(event->new_window_state));
-    if (!self->m_reports.holding())
-        self->stop_waiting_for_settling();
-    self->tell(changes);
-    return FALSE;
-}
-
 gboolean Window::on_draw_transparent(GtkWidget*, cairo_t* cairo, gpointer)
 {
     cairo_save(cairo);
@@ -523,14 +357,7 @@ gboolean Window::on_draw_transparent(GtkWidget*, cairo_t* cairo, gpointer)
 gboolean Window::on_map_event(GtkWidget*, GdkEvent*, gpointer data)
 {
     auto* self = static_cast<Window*>(data);
-    // On screen from here: the server's answers describe the window again.
-    // Without a window manager no configure follows the map, so the place
-    // and size it was mapped with are taken now.
-    self->m_reports.mapped(window_manager_state(self->m_state));
-    int width = 0, height = 0;
-    gtk_window_get_size(self->m_window, &width, &height);
-    self->take_reported_geometry(width, height);
-    self->ask_window_manager_for_kept_state();
+    self->take_map();
     if (self->m_restore_focus_on_map) {
         // It appeared without taking focus; from now on it may be focused on
         // request like any other window.
@@ -542,26 +369,6 @@ gboolean Window::on_map_event(GtkWidget*, GdkEvent*, gpointer data)
         }, g_object_ref(self->m_window));
     }
     return FALSE;
-}
-
-gboolean Window::on_property_notify(GtkWidget* widget, GdkEventProperty* event, gpointer data)
-{
-    static GdkAtom frame_extents = gdk_atom_intern_static_string("_NET_FRAME_EXTENTS");
-    if (event->atom == frame_extents) {
-        // Read when it changes, in order with the configures: the frame a
-        // configure is measured against is the one published before it.
-        static_cast<Window*>(data)->m_reports.frame_reported(frame_edges(gtk_widget_get_window(widget)));
-    }
-    return FALSE;
-}
-
-void Window::on_unmap(GtkWidget*, gpointer data)
-{
-    // After the toolkit's own unmap, which notes the state to map with next.
-    auto* self = static_cast<Window*>(data);
-    self->stop_waiting_for_settling();
-    self->tell(self->m_reports.withdrawn());
-    self->prepare_next_map();
 }
 
 void Window::on_scale_factor(GObject*, GParamSpec*, gpointer data)

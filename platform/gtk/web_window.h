@@ -87,6 +87,8 @@ private:
     // The frame's edges measured from the window tree, for a window manager
     // that publishes none (a round trip).
     std::optional<FrameEdges> measured_frame_edges();
+    // Takes the map of the window: on screen from now on.
+    void take_map();
     // Takes a configure of the window on screen, held until it settles.
     void take_reported_geometry(int logical_width, int logical_height);
     // Tells the listeners of a move or a resize.

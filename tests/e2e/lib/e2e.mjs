@@ -308,7 +308,7 @@ export const x = {
     // Position relative to the root window, size, and map state.
     info(id)
     {
-        const out = run('xwininfo', ['-id', id]).stdout;
+        const out = run('xwininfo', ['-id', String(id)]).stdout;
         const number = (label) => {
             const match = new RegExp(`${label}:\\s+(-?\\d+)`).exec(out);
             return match ? Number(match[1]) : null;
@@ -338,7 +338,7 @@ export const x = {
     // The raw xprop text of one property, or null when unset.
     prop(id, name)
     {
-        const out = run('xprop', ['-id', id, name], { allowFailure: true }).stdout.trim();
+        const out = run('xprop', ['-id', String(id), name], { allowFailure: true }).stdout.trim();
         if (!out || /not found|no such atom/.test(out))
             return null;
         return out;
@@ -403,6 +403,147 @@ export const x = {
         const match = /dimensions:\s+(\d+)x(\d+) pixels/.exec(out);
         return { width: Number(match[1]), height: Number(match[2]) };
     },
+
+    // What the window manager says (EWMH). These take a window id as a
+    // number or a string, and answer ids as numbers: compare the ids that
+    // other helpers answer (decimal strings) with Number(id).
+
+    // CARDINAL values of a property of the root window (id null) or of a window.
+    cardinals(id, name)
+    {
+        const out = run('xprop', [...(id ? ['-id', String(id)] : ['-root']), name], { allowFailure: true }).stdout;
+        const match = /= (.*)$/m.exec(out);
+        return match ? match[1].split(',').map((v) => Number(v.trim())).filter(Number.isFinite) : [];
+    },
+    // WINDOW values of a property, oldest first as the property lists them.
+    windowList(id, name)
+    {
+        const out = run('xprop', [...(id ? ['-id', String(id)] : ['-root']), name], { allowFailure: true }).stdout;
+        return [...out.matchAll(/0x[0-9a-f]+/g)].map((m) => Number.parseInt(m[0], 16)).filter((w) => w !== 0);
+    },
+    // Client windows from bottom to top (_NET_CLIENT_LIST_STACKING).
+    stacking()
+    {
+        return x.windowList(null, '_NET_CLIENT_LIST_STACKING');
+    },
+    // The topmost of the shown normal windows (of type NORMAL, or of none),
+    // leaving out those kept above or below the others.
+    topmostNormal()
+    {
+        const normal = x.stacking().filter((w) => {
+            const type = x.prop(w, '_NET_WM_WINDOW_TYPE') ?? '';
+            const state = x.state(w);
+            return (!type.includes('_NET_WM_WINDOW_TYPE_') || type.includes('_NET_WM_WINDOW_TYPE_NORMAL'))
+                && !state.includes('_NET_WM_STATE_ABOVE') && !state.includes('_NET_WM_STATE_BELOW') && x.viewable(w);
+        });
+        return normal.length ? normal[normal.length - 1] : null;
+    },
+    // _NET_ACTIVE_WINDOW, or null when none is active.
+    activeWindow()
+    {
+        return x.windowList(null, '_NET_ACTIVE_WINDOW')[0] ?? null;
+    },
+    // The window that has the X input focus, then its ancestors up to the root:
+    // [] when nothing has it.
+    focusChain()
+    {
+        const ids = run(x11Probe(), ['focus', '0']).stdout.trim().split(' ').map(Number);
+        return ids[0] > 1 ? ids : [];
+    },
+    // Whether the X input focus lies in the window (itself or a child).
+    hasFocus(id)
+    {
+        return x.focusChain().includes(Number(id));
+    },
+    // _NET_WM_STATE's atoms, e.g. ['_NET_WM_STATE_HIDDEN'].
+    state(id)
+    {
+        const out = x.prop(id, '_NET_WM_STATE') ?? '';
+        return [...out.matchAll(/_NET_WM_STATE_[A-Z_]+/g)].map((m) => m[0]);
+    },
+    isMaximized(id)
+    {
+        const state = x.state(id);
+        return state.includes('_NET_WM_STATE_MAXIMIZED_VERT') && state.includes('_NET_WM_STATE_MAXIMIZED_HORZ');
+    },
+    isFullscreen(id)
+    {
+        return x.state(id).includes('_NET_WM_STATE_FULLSCREEN');
+    },
+    isMinimized(id)
+    {
+        return x.state(id).includes('_NET_WM_STATE_HIDDEN');
+    },
+    // WM_STATE as the window manager keeps it: 'Normal', 'Iconic',
+    // 'Withdrawn', or null when it keeps none.
+    wmState(id)
+    {
+        return /window state: (\w+)/.exec(x.prop(id, 'WM_STATE') ?? '')?.[1] ?? null;
+    },
+    // Whether the user sees the window: mapped, neither iconic nor hidden,
+    // and on the current workspace. The map state alone does not tell: mutter
+    // keeps minimized windows and those of other workspaces mapped (iconic),
+    // and a composited kwin those of other workspaces (normal).
+    onScreen(id)
+    {
+        if (!x.viewable(id) || x.wmState(id) === 'Iconic' || x.isMinimized(id))
+            return false;
+        const desktop = x.desktopOf(id);
+        return desktop === null || desktop === 0xFFFFFFFF || desktop === x.currentDesktop();
+    },
+    // The workspace of a window (0xFFFFFFFF: all), or null.
+    desktopOf(id)
+    {
+        return x.cardinals(id, '_NET_WM_DESKTOP')[0] ?? null;
+    },
+    currentDesktop()
+    {
+        return x.cardinals(null, '_NET_CURRENT_DESKTOP')[0] ?? null;
+    },
+    numberOfDesktops()
+    {
+        return x.cardinals(null, '_NET_NUMBER_OF_DESKTOPS')[0] ?? null;
+    },
+    // Takes the user to another workspace, as a pager does, and waits until
+    // the window manager has.
+    async switchDesktop(desktop)
+    {
+        run('xdotool', ['set_desktop', String(desktop)]);
+        await waitFor(`workspace ${desktop + 1} current`, () => x.currentDesktop() === desktop, { timeout: 10000 });
+    },
+    // Puts a window on a workspace (-1: on all of them), as a pager does.
+    async moveToDesktop(id, desktop)
+    {
+        run('xdotool', ['set_desktop_for_window', String(id), String(desktop)]);
+        const wanted = desktop < 0 ? 0xFFFFFFFF : desktop;
+        await waitFor(`window ${id} on workspace ${desktop < 0 ? 'all' : desktop + 1}`, () => x.desktopOf(id) === wanted, { timeout: 10000 });
+    },
+    // The work area of the current workspace: { x, y, width, height }.
+    workArea()
+    {
+        const values = x.cardinals(null, '_NET_WORKAREA');
+        const at = 4 * (x.currentDesktop() ?? 0);
+        const [left, top, width, height] = values.length >= at + 4 ? values.slice(at, at + 4) : values.slice(0, 4);
+        if (width === undefined) {
+            const screen = x.screen();
+            return { x: 0, y: 0, width: screen.width, height: screen.height };
+        }
+        return { x: left, y: top, width, height };
+    },
+    // Requests to the window manager, as its buttons or a pager send them.
+    maximize(id) { run(x11Probe(), ['maximize', String(id)]); },
+    unmaximize(id) { run(x11Probe(), ['unmaximize', String(id)]); },
+    fullscreen(id) { run(x11Probe(), ['fullscreen', String(id)]); },
+    unfullscreen(id) { run(x11Probe(), ['unfullscreen', String(id)]); },
+    minimize(id) { run('xdotool', ['windowminimize', String(id)]); },
+    // _NET_ACTIVE_WINDOW from a pager (source 2), as `wmctrl -a` asks.
+    activate(id) { run(x11Probe(), ['activate', String(id)]); },
+    // Moves the outer frame's top-left corner to (left, top) and gives the
+    // window width x height (_NET_MOVERESIZE_WINDOW, north-west gravity).
+    moveResize(id, left, top, width, height)
+    {
+        run(x11Probe(), ['moveresize', String(id), String(left), String(top), String(width), String(height)]);
+    },
 };
 
 function x11Probe()
@@ -429,6 +570,100 @@ export function children(id = null)
 }
 
 export const topLevels = () => children();
+
+// Probes that run on ------------------------------------------------------------
+
+// Runs `x11-probe ARGS...` until stopped, handing each line it prints to
+// `onLine`; ends with the test.
+function probeProcess(args, onLine)
+{
+    const child = spawn(x11Probe(), args, { stdio: ['ignore', 'pipe', 'inherit'], detached: true });
+    let pending = '';
+    child.stdout.setEncoding('utf8');
+    child.stdout.on('data', (text) => {
+        pending += text;
+        const lines = pending.split('\n');
+        pending = lines.pop();
+        for (const line of lines)
+            onLine(line);
+    });
+    const exited = new Promise((resolve) => child.once('exit', resolve));
+    const handle = {
+        stop: async () => {
+            try {
+                process.kill(-child.pid, 'SIGTERM');
+            } catch {
+                // already gone
+            }
+            await exited;
+            apps.delete(handle);
+        },
+    };
+    handle.kill = handle.stop;
+    apps.add(handle);
+    return handle;
+}
+
+// A plain top-level window of another client (not the app), placed with its
+// frame's corner at (left, top): something for the app to stand in front of
+// or behind, or for the user to work in. `presses` collects the button presses
+// it receives ({ x, y, button, time }, x and y in the window).
+export async function plainWindow({ left = 100, top = 100, width = 400, height = 300, title = 'plain window' } = {})
+{
+    const window = { id: null, presses: [] };
+    const probe = probeProcess(['window', String(left), String(top), String(width), String(height), title], (line) => {
+        const [what, ...values] = line.split(' ');
+        if (what === 'window')
+            window.id = values[0];
+        else if (what === 'press')
+            window.presses.push({ x: Number(values[0]), y: Number(values[1]), button: Number(values[2]), time: Number(values[3]) });
+    });
+    window.stop = probe.stop;
+    await waitFor(`the plain window "${title}"`, () => window.id && x.viewable(window.id), { timeout: 15000 });
+    return window;
+}
+
+// Watches the requests to activate window `id` (_NET_ACTIVE_WINDOW): `since`
+// is the server's time when the watch began, `requests` holds { source, time }.
+export async function watchActivations(id)
+{
+    const watch = { since: null, requests: [] };
+    const probe = probeProcess(['activations', String(id)], (line) => {
+        const [what, ...numbers] = line.split(' ');
+        if (what === 'since')
+            watch.since = Number(numbers[0]);
+        else if (what === 'activate')
+            watch.requests.push({ source: Number(numbers[0]), time: Number(numbers[1]) });
+    });
+    watch.stop = probe.stop;
+    await waitFor('the watch on activation requests', () => watch.since !== null, { timeout: 10000 });
+    return watch;
+}
+
+// Records what window `id` is told, in order: { kind: 'configure', x, y,
+// width, height, synthetic }, { kind: 'state', atoms }, { kind: 'map' } and
+// { kind: 'unmap' }, each with `ms` since the watch began. It shows in which
+// order a window manager reports a change of state and the configure that
+// belongs to it.
+export async function watchWindow(id)
+{
+    const watch = { events: [], started: false };
+    const probe = probeProcess(['watch', String(id)], (line) => {
+        const parts = line.split(' ');
+        const ms = Number(parts[parts.length - 1]);
+        if (parts[0] === 'watching')
+            watch.started = true;
+        else if (parts[0] === 'configure')
+            watch.events.push({ kind: 'configure', x: Number(parts[1]), y: Number(parts[2]), width: Number(parts[3]), height: Number(parts[4]), synthetic: parts[5] === 'synthetic', ms });
+        else if (parts[0] === 'state')
+            watch.events.push({ kind: 'state', atoms: parts.slice(1, -1), ms });
+        else if (parts[0] === 'map' || parts[0] === 'unmap')
+            watch.events.push({ kind: parts[0], ms });
+    });
+    watch.stop = probe.stop;
+    await waitFor('the watch on the window', () => watch.started, { timeout: 10000 });
+    return watch;
+}
 
 // Tray ------------------------------------------------------------------------
 
@@ -506,32 +741,61 @@ export function composited()
     return run(x11Probe(), ['cm-owner', '0']).stdout.trim() !== '0';
 }
 
-// Starts xcompmgr on the display (the one `--compositor xcompmgr` would run)
-// and waits until the screen counts as composited. `stop()` ends it and waits
-// until the screen no longer does.
-export async function startCompositor()
+// Starts a compositing manager while the test runs and waits until the
+// screen counts as composited; `stop()` ends it and waits until the screen no
+// longer does. `kind`: xcompmgr, picom (as `--compositor` runs them), or wm:
+// the window manager's own, switched on by its settings (xfwm4, metacity;
+// kwin and mutter cannot switch theirs on later: the test skips).
+export async function startCompositor(kind = 'xcompmgr')
 {
-    const out = fs.openSync(path.join(env.work, 'xcompmgr.log'), 'a');
-    const child = spawn('xcompmgr', [], { stdio: ['ignore', out, out], detached: true });
-    fs.closeSync(out);
-    const exited = new Promise((resolve) => child.once('exit', resolve));
-    const compositor = {
-        stop: async () => {
+    let stopIt;
+    if (kind === 'wm') {
+        const wm = process.env.E2E_WM;
+        const setting = {
+            xfwm4: (on) => ['xfconf-query', ['-c', 'xfwm4', '-p', '/general/use_compositing', '-s', on ? 'true' : 'false']],
+            metacity: (on) => ['gsettings', ['set', 'org.gnome.metacity', 'compositor', on ? 'xrender' : 'none']],
+        }[wm];
+        if (!setting)
+            skip(`the window manager (${wm || 'none'}) has no compositor of its own to switch on while it runs`);
+        if (composited())
+            throw new Error('the screen is composited already');
+        const change = (on) => {
+            const [command, args] = setting(on);
+            const result = spawnSync(command, args, { encoding: 'utf8', env: { ...process.env, GSETTINGS_BACKEND: 'keyfile' } });
+            if (result.status !== 0)
+                throw new Error(`${command} ${args.join(' ')} exited ${result.status}: ${result.stderr}`);
+        };
+        change(true);
+        stopIt = async () => change(false);
+    } else {
+        const command = { xcompmgr: ['xcompmgr', []], picom: ['picom', ['--config', '/dev/null', '--backend', 'xrender']] }[kind];
+        if (!command)
+            throw new Error(`no compositing manager ${kind}`);
+        const out = fs.openSync(path.join(env.work, `${kind}.log`), 'a');
+        const child = spawn(command[0], command[1], { stdio: ['ignore', out, out], detached: true });
+        fs.closeSync(out);
+        const exited = new Promise((resolve) => child.once('exit', resolve));
+        stopIt = async () => {
             try {
                 process.kill(-child.pid, 'SIGTERM');
             } catch {
                 // already gone
             }
             await exited;
+        };
+    }
+    const compositor = {
+        stop: async () => {
+            await stopIt();
             apps.delete(compositor);
             await waitFor('the screen to be no longer composited', () => !composited(), { timeout: 10000 });
-            log('compositing manager stopped');
+            log(`compositing manager ${kind} stopped`);
         },
     };
     compositor.kill = compositor.stop;
     apps.add(compositor);
     await waitFor('the compositing manager to take the screen', () => composited(), { timeout: 15000 });
-    log(`compositing manager started (pid ${child.pid})`);
+    log(`compositing manager ${kind} started`);
     return compositor;
 }
 

@@ -34,7 +34,8 @@
 //                                 client that is not the app: print "window ID"
 //                                 once it is mapped, then "press X Y BUTTON TIME"
 //                                 for every button press it receives (X, Y in the
-//                                 window)
+//                                 window), whose time it sets as its
+//                                 _NET_WM_USER_TIME, as toolkits do
 //   x11-probe watch WINDOW        until killed, print what the window is told,
 //                                 in the order it is told: "configure X Y WIDTH
 //                                 HEIGHT real|synthetic" (real ones relative to
@@ -269,6 +270,7 @@ static int plain_window(Display* display, int x, int y, unsigned width, unsigned
     XSetWMHints(display, window, &wmHints);
     Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, window, &deleteWindow, 1);
+    Atom userTime = XInternAtom(display, "_NET_WM_USER_TIME", False);
     XSelectInput(display, window, ButtonPressMask | StructureNotifyMask | ExposureMask);
     XMapWindow(display, window);
     while (!failed) {
@@ -278,6 +280,11 @@ static int plain_window(Display* display, int x, int y, unsigned width, unsigned
             printf("window %lu\n", (unsigned long)window);
             fflush(stdout);
         } else if (event.type == ButtonPress) {
+            // As toolkits do, the window tells the window manager the time of
+            // the user's latest action in it, which focus-stealing
+            // prevention weighs other windows' requests against.
+            long time = (long)event.xbutton.time;
+            XChangeProperty(display, window, userTime, XA_CARDINAL, 32, PropModeReplace, (unsigned char*)&time, 1);
             printf("press %d %d %u %lu\n", event.xbutton.x, event.xbutton.y, event.xbutton.button,
                 (unsigned long)event.xbutton.time);
             fflush(stdout);

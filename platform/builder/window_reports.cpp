@@ -47,6 +47,12 @@ WindowReports::Changes WindowReports::state_reported(WindowManagerState state)
     WindowManagerState before = this->state();
     if (state.maximized == before.maximized && state.fullscreen == before.fullscreen && state.minimized == before.minimized)
         return {};
+    bool was_spread = before.maximized || before.fullscreen;
+    bool is_spread = state.maximized || state.fullscreen;
+    if (was_spread && !is_spread && m_record.position() && m_record.size())
+        m_left_behind = Geometry { *m_record.position(), *m_record.size() };
+    else if (is_spread)
+        m_left_behind.reset();
     m_minimized = state.minimized;
     m_record.state_reported(state.maximized, state.fullscreen, state.minimized);
     return settle();
@@ -66,6 +72,11 @@ WindowReports::Changes WindowReports::tell(const Held& held)
     FrameEdges frame = m_frame.value_or(held.measured_frame.value_or(FrameEdges {}));
     PhysicalPosition position { held.geometry.position.x - frame.left, held.geometry.position.y - frame.top };
     PhysicalSize size = held.geometry.size;
+    if (m_left_behind) {
+        if (m_left_behind->position == position && m_left_behind->size == size)
+            return {};
+        m_left_behind.reset();
+    }
     m_record.position_reported(position);
     m_record.size_reported(size);
     Changes changes;

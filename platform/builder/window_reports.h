@@ -19,6 +19,12 @@
 // first and its frame after), so the place is worked out when the configure
 // is told, from the frame as it stands then.
 //
+// Leaving maximized or full screen, a window manager may report the window
+// once more where it was (openbox reframes it before it moves it back),
+// sometimes longer than the wait after the state change: a configure with
+// exactly the maximized or full-screen place and size, while the window
+// is on its way back, is not its normal geometry, and is not told.
+//
 // The record of what the window had on screen (its normal place and size,
 // and the state it keeps while it is not shown) is fed from here.
 #pragma once
@@ -108,6 +114,9 @@ private:
     bool m_minimized { false };
     std::optional<FrameEdges> m_frame;
     std::optional<Held> m_held;
+    // Where a window that has just left maximized or full screen stood in it,
+    // until a configure elsewhere is told.
+    std::optional<Geometry> m_left_behind;
     std::optional<PhysicalPosition> m_told_position;
     std::optional<PhysicalSize> m_told_size;
 };

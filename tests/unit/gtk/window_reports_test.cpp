@@ -183,6 +183,19 @@ INSTANTIATE_TEST_SUITE_P(Orders, WindowReportsTest,
             w.told.clear();
             w.state(false);
         }, { {}, user_place, user_size, user_place, user_size, false, false } },
+        // Reframed where it stood before it is moved back, later than the
+        // wait: that is no normal geometry.
+        ReportCase { "leave_full_screen_reported_in_place_first", [](Window& w) {
+            w.state(false, true);
+            w.fullscreen_configure();
+            w.settle();
+            w.told.clear();
+            w.state(false, false);
+            w.fullscreen_configure();
+            w.settle();
+            w.normal_configure();
+            w.settle();
+        }, { { moved(300, 200), resized(1100, 720) }, user_place, user_size, user_place, user_size, false, false } },
         // Focus and other changes of the window's state are no maximize:
         // the configure waits on for the one it belongs to.
         ReportCase { "focus_change_between_configure_and_state", [](Window& w) {

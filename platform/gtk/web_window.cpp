@@ -430,7 +430,9 @@ Result<void> Window::set_focus()
 {
     return on_live_window(*this, [&]() -> Result<void> {
         gtk_window_set_accept_focus(m_window, TRUE);
-        present_to_user(m_window);
+        guint32 time = present_to_user(m_window);
+        if (!m_reports.record().on_screen())
+            m_present_once_mapped = time;
         gtk_widget_grab_focus(GTK_WIDGET(m_web_view));
         return {};
     });

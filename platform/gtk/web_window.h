@@ -136,6 +136,9 @@ private:
     guint m_settle_source { 0 };
     // The state to ask of the window manager once the window is mapped.
     std::optional<WindowManagerState> m_state_after_map;
+    // The time of the user's action that asked for the window before it was
+    // mapped, to present it with again once it is.
+    std::optional<guint32> m_present_once_mapped;
     GdkWindowState m_state { GdkWindowState(0) };
     bool m_focused { false };
     bool m_restore_focus_on_map { false };

@@ -119,6 +119,11 @@ void Window::take_map()
     gtk_window_get_size(m_window, &width, &height);
     take_reported_geometry(width, height);
     ask_window_manager_for_kept_state();
+    // mutter places a window that was asked for before it was mapped beneath
+    // the window the user was in, focused, although its user time is newer;
+    // asked again once it manages the window, it raises it.
+    if (std::optional<guint32> time = std::exchange(m_present_once_mapped, std::nullopt))
+        gtk_window_present_with_time(m_window, *time);
 }
 
 void Window::prepare_next_map()

@@ -67,11 +67,12 @@ void stamp_user_action_time(GtkWindow* window)
     }
 }
 
-void present_to_user(GtkWindow* window)
+guint32 present_to_user(GtkWindow* window)
 {
     guint32 time = user_action_time(window);
     bring_to_current_workspace(window);
     gtk_window_present_with_time(window, time);
+    return time;
 }
 
 } // namespace platform::gtk

@@ -7,8 +7,8 @@
 namespace platform::gtk {
 
 // Raises and focuses the window on the workspace the user is on, with the
-// time of the user's action that asks for it.
-void present_to_user(GtkWindow*);
+// time of the user's action that asks for it, which it answers.
+guint32 present_to_user(GtkWindow*);
 
 // Gives a window about to be mapped the time of the user's action that shows
 // it (_NET_WM_USER_TIME). Mapped without one, a window counts as opened

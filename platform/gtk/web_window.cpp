@@ -1,6 +1,8 @@
 #include "web_window.h"
 
 #include "backend_app.h"
+#include "click_through.h"
+#include "failed_load.h"
 #include "main_thread.h"
 #include "menu_bar.h"
 #include "page_scripts.h"
@@ -133,6 +135,7 @@ void Window::build(WindowSettings& settings)
     if (settings.transparent) {
         GdkRGBA clear { 0, 0, 0, 0 };
         webkit_web_view_set_background_color(m_web_view, &clear);
+        show_nothing_on_failed_load(m_web_view);
     }
 
     // Sizes: GTK works in logical units already (it multiplies by the
@@ -363,7 +366,10 @@ gboolean Window::on_map_event(GtkWidget*, GdkEvent*, gpointer data)
         // request like any other window.
         self->m_restore_focus_on_map = false;
         g_idle_add([](gpointer window) -> gboolean {
-            gtk_window_set_accept_focus(GTK_WINDOW(window), TRUE);
+            // Unless it lets clicks through meanwhile: then it takes focus
+            // when that goes off.
+            if (!is_click_through(GTK_WINDOW(window)))
+                gtk_window_set_accept_focus(GTK_WINDOW(window), TRUE);
             g_object_unref(window);
             return G_SOURCE_REMOVE;
         }, g_object_ref(self->m_window));
@@ -458,15 +464,7 @@ Result<void> Window::navigate(const Url& url)
 Result<void> Window::set_ignore_cursor_events(bool ignore)
 {
     return on_live_window(*this, [&]() -> Result<void> {
-        // An empty input region lets every pointer event through to what lies
-        // beneath; no region restores the default (the whole window).
-        if (ignore) {
-            cairo_region_t* empty = cairo_region_create();
-            gtk_widget_input_shape_combine_region(GTK_WIDGET(m_window), empty);
-            cairo_region_destroy(empty);
-        } else {
-            gtk_widget_input_shape_combine_region(GTK_WIDGET(m_window), nullptr);
-        }
+        set_click_through(m_window, ignore);
         return {};
     });
 }

@@ -36,6 +36,10 @@
 //                                 for every button press it receives (X, Y in the
 //                                 window), whose time it sets as its
 //                                 _NET_WM_USER_TIME, as toolkits do
+//   x11-probe stacking 0          print the client windows of _NET_CLIENT_LIST from
+//                                 bottom to top as the server stacks them (by
+//                                 their frames among the root's children), one
+//                                 line; what _NET_CLIENT_LIST_STACKING should say
 //   x11-probe watch WINDOW        until killed, print what the window is told,
 //                                 in the order it is told: "configure X Y WIDTH
 //                                 HEIGHT real|synthetic" (real ones relative to
@@ -342,8 +346,63 @@ static int watch_window(Display* display, Window window)
     return failed;
 }
 
+// The child of the root that holds `window` (its frame), or None.
+static Window top_level_of(Display* display, Window window)
+{
+    Window root = DefaultRootWindow(display);
+    for (;;) {
+        Window parent, rootReturn, *children = NULL;
+        unsigned count;
+        if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count))
+            return None;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            return window;
+        window = parent;
+    }
+}
+
+static int print_server_stacking(Display* display)
+{
+    Window root = DefaultRootWindow(display);
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = NULL;
+    if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_CLIENT_LIST", False), 0, 4096, False, XA_WINDOW,
+            &type, &format, &count, &after, &data) != Success || !data || format != 32) {
+        printf("\n");
+        return failed;
+    }
+    Window* clients = (Window*)data;
+    Window* frames = calloc(count ? count : 1, sizeof(Window));
+    for (unsigned long i = 0; i < count; ++i)
+        frames[i] = top_level_of(display, clients[i]);
+    failed = 0; // a client that went away meanwhile is no error
+    Window rootReturn, parent, *children = NULL;
+    unsigned childCount = 0;
+    const char* separator = "";
+    if (XQueryTree(display, root, &rootReturn, &parent, &children, &childCount)) {
+        for (unsigned c = 0; c < childCount; ++c) {
+            for (unsigned long i = 0; i < count; ++i) {
+                if (frames[i] == children[c]) {
+                    printf("%s%lu", separator, (unsigned long)clients[i]);
+                    separator = " ";
+                }
+            }
+        }
+        if (children)
+            XFree(children);
+    }
+    printf("\n");
+    free(frames);
+    XFree(data);
+    return 0;
+}
+
 static const char usage[] = "usage: x11-probe close|input-shape|pointer-window|maximize|unmaximize|fullscreen|unfullscreen"
-                            "|activations|cm-owner|focus|activate|watch WINDOW\n"
+                            "|activations|cm-owner|focus|activate|stacking|watch WINDOW\n"
                             "       x11-probe moveresize WINDOW X Y WIDTH HEIGHT\n"
                             "       x11-probe window X Y WIDTH HEIGHT TITLE\n";
 
@@ -385,6 +444,8 @@ int main(int argc, char** argv)
         status = move_resize(display, window, atol(argv[3]), atol(argv[4]), atol(argv[5]), atol(argv[6]));
     else if (!strcmp(request, "window"))
         status = plain_window(display, atoi(argv[2]), atoi(argv[3]), (unsigned)atoi(argv[4]), (unsigned)atoi(argv[5]), argv[6]);
+    else if (!strcmp(request, "stacking"))
+        status = print_server_stacking(display);
     else if (!strcmp(request, "watch"))
         status = watch_window(display, window);
     else {

@@ -421,20 +421,28 @@ export const x = {
         const out = run('xprop', [...(id ? ['-id', String(id)] : ['-root']), name], { allowFailure: true }).stdout;
         return [...out.matchAll(/0x[0-9a-f]+/g)].map((m) => Number.parseInt(m[0], 16)).filter((w) => w !== 0);
     },
-    // Client windows from bottom to top (_NET_CLIENT_LIST_STACKING).
+    // Client windows from bottom to top, as the window manager lists them
+    // (_NET_CLIENT_LIST_STACKING).
     stacking()
     {
         return x.windowList(null, '_NET_CLIENT_LIST_STACKING');
     },
-    // The topmost of the shown normal windows (of type NORMAL, or of none),
-    // leaving out those kept above or below the others.
-    topmostNormal()
+    // Client windows from bottom to top, as the X server stacks their frames:
+    // what that list should say. (icewm updates its list one restack late.)
+    serverStacking()
     {
-        const normal = x.stacking().filter((w) => {
+        return run(x11Probe(), ['stacking', '0']).stdout.trim().split(' ').filter(Boolean).map(Number);
+    },
+    // The topmost of the normal windows (of type NORMAL, or of none) that are
+    // on screen, leaving out those kept above or below the others; in the
+    // window manager's list, or in the order given.
+    topmostNormal(order = x.stacking())
+    {
+        const normal = order.filter((w) => {
             const type = x.prop(w, '_NET_WM_WINDOW_TYPE') ?? '';
             const state = x.state(w);
             return (!type.includes('_NET_WM_WINDOW_TYPE_') || type.includes('_NET_WM_WINDOW_TYPE_NORMAL'))
-                && !state.includes('_NET_WM_STATE_ABOVE') && !state.includes('_NET_WM_STATE_BELOW') && x.viewable(w);
+                && !state.includes('_NET_WM_STATE_ABOVE') && !state.includes('_NET_WM_STATE_BELOW') && x.onScreen(w);
         });
         return normal.length ? normal[normal.length - 1] : null;
     },
@@ -745,7 +753,9 @@ export function composited()
 // screen counts as composited; `stop()` ends it and waits until the screen no
 // longer does. `kind`: xcompmgr, picom (as `--compositor` runs them), or wm:
 // the window manager's own, switched on by its settings (xfwm4, metacity;
-// kwin and mutter cannot switch theirs on later: the test skips).
+// kwin and mutter cannot switch theirs on later: the test skips). xfwm4's
+// own does not come on once another compositing manager has held the screen
+// in the same world.
 export async function startCompositor(kind = 'xcompmgr')
 {
     let stopIt;

@@ -44,15 +44,13 @@ std::optional<FrameEdges> Window::measured_frame_edges()
 {
     // No window manager, or one that does not tell its frame: the frame, if
     // any, is the window's parent.
-    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window));
-    if (!native)
+    std::optional<PhysicalPosition> position = reported_position();
+    if (!position)
         return std::nullopt;
     int scale = gtk_scale();
-    int x = 0, y = 0;
-    gdk_window_get_position(native, &x, &y);
     GdkRectangle frame;
-    gdk_window_get_frame_extents(native, &frame);
-    return FrameEdges { (x - frame.x) * scale, (y - frame.y) * scale };
+    gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(m_window)), &frame);
+    return FrameEdges { position->x - frame.x * scale, position->y - frame.y * scale };
 }
 
 void Window::take_reported_geometry(int logical_width, int logical_height)

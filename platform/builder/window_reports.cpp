@@ -16,7 +16,7 @@ void WindowReports::mapped(WindowManagerState state)
 
 WindowReports::Changes WindowReports::withdrawn()
 {
-    Changes changes = settle();
+    Changes changes = flush();
     m_record.withdrawn();
     m_minimized = false;
     return changes;
@@ -25,6 +25,7 @@ WindowReports::Changes WindowReports::withdrawn()
 void WindowReports::frame_reported(std::optional<FrameEdges> frame)
 {
     m_frame = frame;
+    m_waits_for_frame = 0;
 }
 
 bool WindowReports::configured(Geometry geometry, std::optional<FrameEdges> measured_frame)
@@ -49,21 +50,36 @@ WindowReports::Changes WindowReports::state_reported(WindowManagerState state)
         return {};
     bool was_spread = before.maximized || before.fullscreen;
     bool is_spread = state.maximized || state.fullscreen;
-    if (was_spread && !is_spread && m_record.position() && m_record.size())
+    bool leaving = was_spread && !is_spread;
+    if (leaving && m_record.position() && m_record.size())
         m_left_behind = Geometry { *m_record.position(), *m_record.size() };
     else if (is_spread)
         m_left_behind.reset();
+    if (leaving && m_frame && m_normal_frame && *m_frame != *m_normal_frame)
+        m_waits_for_frame = frame_patience;
     m_minimized = state.minimized;
     m_record.state_reported(state.maximized, state.fullscreen, state.minimized);
-    return settle();
+    if (leaving)
+        return {};
+    return flush();
 }
 
 WindowReports::Changes WindowReports::settle()
+{
+    if (m_held && m_waits_for_frame) {
+        --m_waits_for_frame;
+        return {};
+    }
+    return flush();
+}
+
+WindowReports::Changes WindowReports::flush()
 {
     if (!m_held)
         return {};
     Held held = *m_held;
     m_held.reset();
+    m_waits_for_frame = 0;
     return tell(held);
 }
 
@@ -79,8 +95,16 @@ WindowReports::Changes WindowReports::tell(const Held& held)
     }
     m_record.position_reported(position);
     m_record.size_reported(size);
+    if (!m_record.maximized() && !m_record.fullscreen() && !m_minimized)
+        m_normal_frame = frame;
     Changes changes;
-    if (position != m_told_position)
+    // Maximized, the window is told to have moved even where it stands
+    // still (the window manager put it there before it had the frame moved,
+    // or it was there already): a maximize is a move for the listeners,
+    // which keep the place it goes back to.
+    bool newly_maximized = m_record.maximized() && !m_told_maximized;
+    m_told_maximized = m_record.maximized();
+    if (position != m_told_position || newly_maximized)
         changes.moved = m_told_position = position;
     if (size != m_told_size)
         changes.resized = m_told_size = size;
@@ -106,6 +130,7 @@ WindowReports::Changes WindowReports::maximized_asked(bool maximized)
     Changes changes;
     if (maximized && m_record.position())
         changes.moved = m_told_position = m_record.position();
+    m_told_maximized = maximized;
     return changes;
 }
 

@@ -19,11 +19,22 @@
 // first and its frame after), so the place is worked out when the configure
 // is told, from the frame as it stands then.
 //
+// Leaving maximized or full screen, the configure held may be the one of
+// the state left, not yet told: the application was busy (a page laid out
+// at the new size) while the window manager went on, and both reports of
+// the next change came in meanwhile. So a configure held when the window
+// leaves maximized or full screen waits on: one that follows is the
+// window's way back and takes its place; without one it is the way back
+// itself, from a window manager that reports the configure first.
+//
 // Leaving maximized or full screen, a window manager may report the window
 // once more where it was (openbox reframes it before it moves it back),
 // sometimes longer than the wait after the state change: a configure with
 // exactly the maximized or full-screen place and size, while the window
-// is on its way back, is not its normal geometry, and is not told.
+// is on its way back, is not its normal geometry, and is not told. One
+// that puts the window back before it frames it again (xfwm4) may publish
+// the frame later than the wait: while the frame is still the one of the
+// state left, the configure waits for the frame a while longer.
 //
 // The record of what the window had on screen (its normal place and size,
 // and the state it keeps while it is not shown) is fed from here.
@@ -55,6 +66,9 @@ public:
     // window managers measured send the second report within 30 ms; a user
     // cannot move or resize a window and then maximize it this fast.
     static constexpr unsigned settle_milliseconds = 200;
+    // How many more waits a window back from maximized or full screen gives
+    // its window manager to frame it again.
+    static constexpr unsigned frame_patience = 5;
 
     // What a configure reports: the window's own position (not its frame's)
     // and its size.
@@ -82,10 +96,16 @@ public:
     // (`measured_frame`). Answers whether it is held, so that settle() has
     // to be called once settle_milliseconds have passed.
     bool configured(Geometry, std::optional<FrameEdges> measured_frame = std::nullopt);
-    // A change of the window's state: a held configure belongs to it.
+    // A change of the window's state: a held configure belongs to it, or,
+    // leaving maximized or full screen, goes on waiting (holding() tells,
+    // and the wait starts again).
     Changes state_reported(WindowManagerState);
-    // No state change came for the configure held: it counts as it stands.
+    // A wait has passed and no state change came for the configure held: it
+    // counts as it stands, unless its frame is still to come (holding()
+    // tells, and settle() is called again after another wait).
     Changes settle();
+    // The window is read for good: what is held is told as it stands.
+    Changes flush();
     bool holding() const { return m_held.has_value(); }
 
     // What the application asks. A place or size asked is told by nobody:
@@ -117,8 +137,13 @@ private:
     // Where a window that has just left maximized or full screen stood in it,
     // until a configure elsewhere is told.
     std::optional<Geometry> m_left_behind;
+    // The frame the window had when it was last told in the normal state,
+    // and how many more waits a window back in it waits for that frame.
+    std::optional<FrameEdges> m_normal_frame;
+    unsigned m_waits_for_frame { 0 };
     std::optional<PhysicalPosition> m_told_position;
     std::optional<PhysicalSize> m_told_size;
+    bool m_told_maximized { false };
 };
 
 } // namespace platform

@@ -96,6 +96,8 @@ gboolean Window::on_settled(gpointer data)
     auto* self = static_cast<Window*>(data);
     self->m_settle_source = 0;
     self->tell(self->m_reports.settle());
+    if (self->m_reports.holding())
+        self->wait_for_settling();
     return G_SOURCE_REMOVE;
 }
 
@@ -104,7 +106,7 @@ void Window::settle_now()
     if (!m_reports.holding())
         return;
     stop_waiting_for_settling();
-    tell(m_reports.settle());
+    tell(m_reports.flush());
 }
 
 void Window::take_map()
@@ -183,8 +185,12 @@ gboolean Window::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointe
         return FALSE;
     }
     WindowReports::Changes changes = self->m_reports.state_reported(window_manager_state(event->new_window_state));
+    // A configure still held after a change of state waits for what follows
+    // from here: the wait it started may have run out while the app was busy.
     if (!self->m_reports.holding())
         self->stop_waiting_for_settling();
+    else
+        self->wait_for_settling();
     self->tell(changes);
     return FALSE;
 }

@@ -134,12 +134,21 @@ INSTANTIATE_TEST_SUITE_P(Orders, WindowReportsTest,
             w.maximized_configure();
             w.settle();
         }, { { moved(0, 0, true), resized(1920, 1029, true) }, { 0, 0 }, { 1920, 1029 }, user_place, user_size, true, false } },
+        // Where the maximized window reports no new place (the frame not
+        // moved yet when the session ends, or the window there already),
+        // the maximize is still a move: the place to go back to is kept.
+        ReportCase { "maximize_in_place", [](Window& w) {
+            w.state(true);
+            w.configure(300, 200, 1620, 880);
+            w.settle();
+        }, { { moved(300, 200, true), resized(1620, 880, true) }, { 300, 200 }, { 1620, 880 }, user_place, user_size, true, false } },
         ReportCase { "unmaximize_configure_then_state", [](Window& w) {
             w.maximized_configure();
             w.state(true);
             w.told.clear();
             w.normal_configure();
             w.state(false);
+            w.settle();
         }, { { moved(300, 200), resized(1100, 720) }, user_place, user_size, user_place, user_size, false, false } },
         ReportCase { "unmaximize_state_then_configure", [](Window& w) {
             w.state(true);
@@ -166,6 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, WindowReportsTest,
             w.told.clear();
             w.normal_configure();
             w.state(false, false);
+            w.settle();
         }, { { moved(300, 200), resized(1100, 720) }, user_place, user_size, user_place, user_size, false, false } },
         ReportCase { "leave_full_screen_state_then_configure", [](Window& w) {
             w.fullscreen_configure();
@@ -196,6 +206,55 @@ INSTANTIATE_TEST_SUITE_P(Orders, WindowReportsTest,
             w.normal_configure();
             w.settle();
         }, { { moved(300, 200), resized(1100, 720) }, user_place, user_size, user_place, user_size, false, false } },
+        // The configure of the state left, still held when the window
+        // leaves it (the app was busy while the window manager went on): the
+        // way back follows, and the maximized or full-screen geometry is
+        // never taken for the normal one.
+        ReportCase { "unmaximized_while_the_maximize_configure_is_held", [](Window& w) {
+            w.state(true);
+            w.maximized_configure();
+            w.state(false);
+            w.normal_configure();
+            w.settle();
+        }, { {}, user_place, user_size, user_place, user_size, false, false } },
+        ReportCase { "left_full_screen_while_its_configure_is_held", [](Window& w) {
+            w.state(false, true);
+            w.fullscreen_configure();
+            w.state(false, false);
+            w.normal_configure();
+            w.settle();
+        }, { {}, user_place, user_size, user_place, user_size, false, false } },
+        // Back from full screen, the window stands within a frame that is
+        // published later than the wait: it is told once the frame comes,
+        // or once the window manager had its time for it.
+        ReportCase { "left_full_screen_framed_late", [](Window& w) {
+            w.frame(5, 29);
+            w.configure(305, 229, 1100, 720);
+            w.settle();
+            w.frame(0, 0);
+            w.configure(0, 0, 1920, 1080);
+            w.state(false, true);
+            w.told.clear();
+            w.configure(305, 229, 1100, 720);
+            w.state(false, false);
+            w.settle();
+            w.settle();
+            w.frame(5, 29);
+            w.settle();
+        }, { { moved(300, 200), resized(1100, 720) }, user_place, user_size, user_place, user_size, false, false } },
+        ReportCase { "left_full_screen_never_framed_again", [](Window& w) {
+            w.frame(5, 29);
+            w.configure(305, 229, 1100, 720);
+            w.settle();
+            w.frame(0, 0);
+            w.configure(0, 0, 1920, 1080);
+            w.state(false, true);
+            w.told.clear();
+            w.configure(305, 229, 1100, 720);
+            w.state(false, false);
+            for (unsigned wait = 0; wait <= WindowReports::frame_patience; ++wait)
+                w.settle();
+        }, { { moved(305, 229), resized(1100, 720) }, { 305, 229 }, user_size, { 305, 229 }, user_size, false, false } },
         // Focus and other changes of the window's state are no maximize:
         // the configure waits on for the one it belongs to.
         ReportCase { "focus_change_between_configure_and_state", [](Window& w) {
@@ -224,6 +283,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, WindowReportsTest,
             w.configure(305, 229, 1100, 720);
             w.frame(5, 29);
             w.state(false, false);
+            w.settle();
         }, { { moved(0, 0, false, true), resized(1920, 1080, false, true), moved(300, 200), resized(1100, 720) }, user_place, user_size, user_place, user_size, false, false } },
         ReportCase { "framed_move_frame_before_configure", [](Window& w) {
             w.frame(0, 0);

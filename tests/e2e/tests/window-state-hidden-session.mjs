@@ -2,8 +2,8 @@
 // --hidden and a saved entry whose window was hidden, the user only uses the
 // tray and the companion, and the session ends by a signal or by the tray's
 // Quit. The entry comes back as it was, place and states, so the next start
-// opens the window where the user left it. (window-state-hidden-session-openbox
-// runs the same under a window manager.)
+// opens the window where the user left it. (window-geometry runs the same
+// under each window manager of its table.)
 // timeout: 300
 import { assertEqual, BUDDY_TITLE, chooseTrayMenuEntry, env, log, readWindowState, requests, requireApp, startApp, startTrayer, test, waitFor, waitForTrayIcon, waitForWindow, windowStateText, writeWindowState, x, MAIN_TITLE } from '../lib/e2e.mjs';
 

@@ -62,6 +62,21 @@ public:
     void fullscreen_configure() { configure(0, 0, 1920, 1080); }
     void normal_configure() { configure(300, 200, 1100, 720); }
 
+    // Framed (xfwm4's 5,29), full screen without a frame, then put back at
+    // the user's place before the frame is published again.
+    void leave_full_screen_before_reframing()
+    {
+        frame(5, 29);
+        configure(305, 229, 1100, 720);
+        settle();
+        frame(0, 0);
+        configure(0, 0, 1920, 1080);
+        state(false, true);
+        told.clear();
+        configure(305, 229, 1100, 720);
+        state(false, false);
+    }
+
     WindowReports reports;
     std::vector<Told> told;
 
@@ -228,30 +243,14 @@ INSTANTIATE_TEST_SUITE_P(Orders, WindowReportsTest,
         // published later than the wait: it is told once the frame comes,
         // or once the window manager had its time for it.
         ReportCase { "left_full_screen_framed_late", [](Window& w) {
-            w.frame(5, 29);
-            w.configure(305, 229, 1100, 720);
-            w.settle();
-            w.frame(0, 0);
-            w.configure(0, 0, 1920, 1080);
-            w.state(false, true);
-            w.told.clear();
-            w.configure(305, 229, 1100, 720);
-            w.state(false, false);
+            w.leave_full_screen_before_reframing();
             w.settle();
             w.settle();
             w.frame(5, 29);
             w.settle();
         }, { { moved(300, 200), resized(1100, 720) }, user_place, user_size, user_place, user_size, false, false } },
         ReportCase { "left_full_screen_never_framed_again", [](Window& w) {
-            w.frame(5, 29);
-            w.configure(305, 229, 1100, 720);
-            w.settle();
-            w.frame(0, 0);
-            w.configure(0, 0, 1920, 1080);
-            w.state(false, true);
-            w.told.clear();
-            w.configure(305, 229, 1100, 720);
-            w.state(false, false);
+            w.leave_full_screen_before_reframing();
             for (unsigned wait = 0; wait <= WindowReports::frame_patience; ++wait)
                 w.settle();
         }, { { moved(305, 229), resized(1100, 720) }, { 305, 229 }, user_size, { 305, 229 }, user_size, false, false } },

@@ -191,14 +191,28 @@ await test(`clicks pass through the companion, which stays out of focus and task
     // A window of another program beneath the companion's middle.
     const plain = await plainWindow({ left: place.x - 60, top: place.y - 40, width: 400, height: 420, title: 'beneath' });
     const { buddy, main, token } = await startComposited();
+    // A window manager places, raises and lists a new window in steps of its
+    // own after it maps it: wait for all of them.
+    const placed = () => {
+        const now = x.info(buddy);
+        const stacking = x.stacking();
+        return {
+            place: [now.x, now.y, now.width, now.height],
+            above: x.state(buddy).includes('_NET_WM_STATE_ABOVE'),
+            desktop: x.desktopOf(buddy),
+            overNormal: stacking.indexOf(Number(buddy)) > stacking.indexOf(Number(plain.id)) && stacking.indexOf(Number(buddy)) > stacking.indexOf(Number(main)),
+        };
+    };
+    const expected = { place: [place.x, place.y, place.width, place.height], above: true, desktop: 0xFFFFFFFF, overNormal: true };
+    let seen;
+    await waitFor('the companion at its place, above the normal windows, on every workspace', () => {
+        seen = placed();
+        return JSON.stringify(seen) === JSON.stringify(expected);
+    }, { timeout: 10000 }).catch((error) => {
+        throw new Error(`${error.message}: expected ${JSON.stringify(expected)}, still ${JSON.stringify(seen)}; stacking ${x.stacking()}`);
+    });
     const box = x.info(buddy);
     log(`companion ${buddy} ${JSON.stringify(box)}, frame ${topLevelOf(buddy)}; plain ${plain.id} ${JSON.stringify(x.info(plain.id))}`);
-    assertEqual([box.x, box.y, box.width, box.height], [place.x, place.y, place.width, place.height], 'the companion at its place');
-    assert(x.state(buddy).includes('_NET_WM_STATE_ABOVE'), 'it floats above other windows');
-    assertEqual(x.desktopOf(buddy), 0xFFFFFFFF, 'it is on every workspace');
-    const stacking = x.stacking();
-    assert(stacking.indexOf(Number(buddy)) > stacking.indexOf(Number(plain.id)) && stacking.indexOf(Number(buddy)) > stacking.indexOf(Number(main)),
-        `it stands above the normal windows: ${stacking}`);
 
     // Transparent: the plain window shows through, but for the bubble.
     const plainArea = x.info(plain.id);
@@ -257,23 +271,33 @@ await test(`a page that fails to load draws nothing in the companion, and the en
     // main window shows the engine's error page: dark text on white, where
     // the sign-in page was dark.
     const text = { x: page.x, y: page.y + x.menuBarHeight(main), width: 800, height: 300 };
+    // The page goes white a frame before its text is drawn: wait for both.
     await mark(token, 'fail-main');
     let shot;
-    await waitFor('the main window\'s error page', async () => {
+    let white = 0;
+    let dark = 0;
+    await waitFor('the main window\'s error page, white with its text', async () => {
         shot = await screenshot('main-failed');
-        return colourShare(shot, text, [255, 255, 255], { tolerance: 30 }) > 0.8;
-    }, { timeout: 30000 });
-    const dark = colourShare(shot, text, [0, 0, 0], { tolerance: 80 });
-    assert(dark > 0.002, `the main window's error page has its text: ${(100 * dark).toFixed(2)} % dark`);
+        white = colourShare(shot, text, [255, 255, 255], { tolerance: 30 });
+        dark = colourShare(shot, text, [0, 0, 0], { tolerance: 80 });
+        return white > 0.8 && dark > 0.002;
+    }, { timeout: 30000 }).catch((error) => {
+        throw new Error(`${error.message}; the text area was ${(100 * white).toFixed(1)} % white, ${(100 * dark).toFixed(2)} % dark`);
+    });
 
     // The companion's own page fails: no bubble and no text, only what lies beneath.
     await mark(token, 'fail-here');
-    await waitFor('the companion to draw nothing', async () => {
+    let seen = 'no screenshot';
+    await waitFor('the companion to draw nothing: no bubble, only what lies beneath', async () => {
         shot = await screenshot('companion-failed');
         const root = meanColour(shot, { x: 0, y: 0, width: 48, height: 48 });
-        return colourShare(shot, clear, root, { tolerance: 40 }) > 0.995;
-    }, { timeout: 20000 });
-    assertEqual(brightBlueBoxes(shot, box), [], 'no bubble');
+        const share = colourShare(shot, clear, root, { tolerance: 40 });
+        const bubbles = brightBlueBoxes(shot, box);
+        seen = `bubbles ${JSON.stringify(bubbles)}, ${(100 * share).toFixed(2)} % as beneath`;
+        return share > 0.995 && bubbles.length === 0;
+    }, { timeout: 20000 }).catch((error) => {
+        throw new Error(`${error.message}; last seen: ${seen}`);
+    });
     assert(Number(x.windowAt(box.x + 140, box.y + 230)) !== topLevelOf(buddy), 'the companion still lets the pointer through');
     expectOutOfTheWay(buddy, 'after the failed load');
 });

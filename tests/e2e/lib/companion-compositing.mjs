@@ -31,25 +31,29 @@ function describe(shot, area, colour)
 }
 
 // Waits until the companion's page shows on a composited screen in `box`,
-// the companion's rectangle: its bubble at the bottom, and what
-// lies beneath through the rest of it (from `left` pixels in, where another
-// window may cover the first ones).
+// the companion's rectangle: its bubble at the bottom, and what lies beneath
+// through the rest of it (from `left` pixels in, where another window may
+// cover the first ones). A compositing manager that has just started may show
+// the bubble in a frame where the rest is not yet drawn through: the wait is
+// for both.
 export async function expectCompanionDrawn(box, { left = 0 } = {})
 {
-    let shot;
-    const bubble = await waitFor('the companion\'s bubble on the screen', async () => {
-        shot = await screenshot('composited');
-        return brightBlueBoxes(shot, box)[0];
-    }, { timeout: 20000 });
-    log(`bubble ${JSON.stringify(bubble)}`);
-    // The stand-in's page is right-to-left: its bubble sits at the bottom, on the left.
-    assert(bubble.x >= box.x && bubble.x + bubble.width <= box.x + box.width
-        && bubble.y >= box.y && bubble.y + bubble.height <= box.y + box.height && bubble.y + bubble.height >= box.y + box.height - 40,
-    `the bubble sits at the bottom of the companion: ${JSON.stringify(bubble)} in ${JSON.stringify(box)}`);
     // Above the bubble and its shadow the page is see-through.
     const clear = { x: box.x + left, y: box.y, width: box.width - left, height: box.height - 120 };
-    const under = beneath(shot);
-    assert(colourShare(shot, clear, under) > 0.99, `the companion's clear part shows what lies beneath: ${describe(shot, clear, under)}`);
+    // The stand-in's page is right-to-left: its bubble sits at the bottom, on the left.
+    const atTheBottom = (bubble) => bubble && bubble.x >= box.x && bubble.x + bubble.width <= box.x + box.width
+        && bubble.y >= box.y && bubble.y + bubble.height <= box.y + box.height && bubble.y + bubble.height >= box.y + box.height - 40;
+    let seen = 'no screenshot';
+    const bubble = await waitFor('the companion\'s bubble at its bottom, and what lies beneath through the rest', async () => {
+        const shot = await screenshot('composited');
+        const found = brightBlueBoxes(shot, box)[0];
+        const under = beneath(shot);
+        seen = `bubble ${JSON.stringify(found)} in ${JSON.stringify(box)}; clear part ${describe(shot, clear, under)}`;
+        return atTheBottom(found) && colourShare(shot, clear, under) > 0.99 && found;
+    }, { timeout: 20000 }).catch((error) => {
+        throw new Error(`${error.message}; last seen: ${seen}`);
+    });
+    log(`bubble ${JSON.stringify(bubble)}`);
 }
 
 export async function companionFollowsCompositing()

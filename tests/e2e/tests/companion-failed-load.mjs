@@ -6,7 +6,7 @@
 // timeout: 120
 // hermetic: --site tests/e2e/fixtures/companion --compositor xcompmgr
 import { paintRoot } from '../lib/companion-compositing.mjs';
-import { BUDDY_TITLE, MAIN_TITLE, assert, assertEqual, brightBlueBoxes, chooseTrayMenuEntry, colourShare, env, log, meanColour, reports,
+import { BUDDY_TITLE, MAIN_TITLE, assertEqual, brightBlueBoxes, chooseTrayMenuEntry, colourShare, env, log, meanColour, reports,
     requests, requireApp, screenshot, startApp, startTrayer, test, waitFor, waitForTrayIcon, waitForWindow, x } from '../lib/e2e.mjs';
 
 const TRAY_TUMO = 1;
@@ -29,13 +29,17 @@ await test('a failed companion page draws nothing, and the next page shows', asy
 
     // Sent where nothing answers (port 444 of the home host).
     await fetch(`${env.origin}/__log`, { method: 'POST', body: JSON.stringify({ marker: `${token}:fail-here` }) });
-    let shot;
-    await waitFor('the companion to draw nothing', async () => {
-        shot = await screenshot('failed');
+    let seen = 'no screenshot';
+    await waitFor('the companion to draw nothing: no bubble, only what lies beneath', async () => {
+        const shot = await screenshot('failed');
         const beneath = meanColour(shot, { x: 0, y: 0, width: 48, height: 48 });
-        return colourShare(shot, clear, beneath, { tolerance: 40 }) > 0.995;
-    }, { timeout: 20000 });
-    assertEqual(brightBlueBoxes(shot, box), [], 'no bubble after the failed load');
+        const share = colourShare(shot, clear, beneath, { tolerance: 40 });
+        const bubbles = brightBlueBoxes(shot, box);
+        seen = `bubbles ${JSON.stringify(bubbles)}, ${(100 * share).toFixed(2)} % as beneath`;
+        return share > 0.995 && bubbles.length === 0;
+    }, { timeout: 20000 }).catch((error) => {
+        throw new Error(`${error.message}; last seen: ${seen}`);
+    });
 
     // The tray switches the companion off: its page (?off=1) loads and shows.
     const since = Date.now();
@@ -43,7 +47,12 @@ await test('a failed companion page draws nothing, and the next page shows', asy
     const page = await waitFor('the companion page again', () => requests({ host: env.homeHost, pathname: '/buddy-float', since })[0]);
     assertEqual(page.url.search, '?off=1', 'the switched-off companion page');
     await waitFor('the page to run', () => loads(since)[0]);
-    const bubble = await waitFor('the companion\'s bubble again', async () => brightBlueBoxes(await screenshot('shown-again'), box)[0], { timeout: 20000 });
+    let bubble;
+    await waitFor('the companion\'s bubble again, at the foot of the companion', async () => {
+        bubble = brightBlueBoxes(await screenshot('shown-again'), box)[0];
+        return bubble && bubble.y + bubble.height >= box.y + box.height - 40;
+    }, { timeout: 20000 }).catch((error) => {
+        throw new Error(`${error.message}; last seen: bubble ${JSON.stringify(bubble)} in ${JSON.stringify(box)}`);
+    });
     log(`bubble ${JSON.stringify(bubble)}`);
-    assert(bubble.y + bubble.height >= box.y + box.height - 40, 'the bubble at the foot of the companion');
 });

@@ -909,6 +909,18 @@ export function flagPath(name)
     return path.join(env.configDir, name);
 }
 
+// The text of a flag file once the app has written it, else null. The app
+// makes the file and then writes into it: a flag that is there but empty is
+// still being written, and counts as not there yet.
+export function writtenFlag(name)
+{
+    try {
+        return fs.readFileSync(flagPath(name), 'utf8') || null;
+    } catch {
+        return null;
+    }
+}
+
 // The window-geometry file's text for a `main` entry, in the app's own layout.
 export function windowStateText(entry)
 {

@@ -11,7 +11,7 @@
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { assert, assertEqual, children, chooseTrayMenuEntry, env, flagPath, log, reports, requests, requireApp, screenshot, startApp, startTrayer, test, waitFor, waitForTrayIcon, waitForWindow, x, xdgOpenCalls } from '../lib/e2e.mjs';
+import { assert, assertEqual, children, chooseTrayMenuEntry, env, flagPath, log, reports, requests, requireApp, screenshot, startApp, startTrayer, test, waitFor, waitForTrayIcon, waitForWindow, writtenFlag, x, xdgOpenCalls } from '../lib/e2e.mjs';
 
 const MAIN_TITLE = 'فورنيك';
 const BUDDY_TITLE = 'Tumo';
@@ -69,8 +69,8 @@ await test('the road of a normal start', async () => {
     assertEqual(companion.url.search, '', 'the companion page, switched on');
 
     // 4. First run: launch at login registered, and the attempt remembered.
-    await waitFor('the first-run flag', () => fs.existsSync(flagPath('autostart-init')), { timeout: 15000 });
-    assertEqual(fs.readFileSync(flagPath('autostart-init'), 'utf8'), '1', 'the flag "autostart-init" holds "1"');
+    const flag = await waitFor('the first-run flag, written', () => writtenFlag('autostart-init'), { timeout: 15000 });
+    assertEqual(flag, '1', 'the flag "autostart-init" holds "1"');
     const entry = fs.readFileSync(autostartEntry, 'utf8');
     assert(entry.includes(`Exec=${fs.realpathSync(env.binary)} --hidden\n`), `the autostart entry starts the app hidden:\n${entry}`);
 

@@ -8,7 +8,7 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { assert, assertEqual, chooseTrayMenuEntry, env, flagPath, log, popupMenus, requests, requireApp, startApp, startTrayer, test, waitFor, waitForTrayIcon, waitForWindow, x } from '../lib/e2e.mjs';
+import { assert, assertEqual, chooseTrayMenuEntry, env, flagPath, log, popupMenus, requests, requireApp, startApp, startTrayer, test, waitFor, waitForTrayIcon, waitForWindow, writtenFlag, x } from '../lib/e2e.mjs';
 
 const MENU = { open: 0, tumo: 1, auto: 2, quit: -1 };
 const autostartEntry = path.join(process.env.XDG_CONFIG_HOME, 'autostart', 'Vornik.desktop');
@@ -31,8 +31,8 @@ await test('tray icon and menu', async () => {
     log(`tray icon ${JSON.stringify(icon)}`);
 
     // First run: launch at login registered once, and remembered as attempted.
-    await waitFor('the first-run flag', () => fs.existsSync(flagPath('autostart-init')));
-    assertEqual(fs.readFileSync(flagPath('autostart-init'), 'utf8'), '1', 'the flag file holds "1"');
+    const flag = await waitFor('the first-run flag, written', () => writtenFlag('autostart-init'));
+    assertEqual(flag, '1', 'the flag file holds "1"');
     const entry = fs.readFileSync(autostartEntry, 'utf8');
     assert(entry.includes(`Exec=${fs.realpathSync(env.binary)} --hidden\n`), `the autostart entry starts the real executable with --hidden:\n${entry}`);
 
@@ -54,8 +54,8 @@ await test('tray icon and menu', async () => {
     assertEqual(atStart.url.search, '', 'the companion starts switched on');
     let since = atStart.t + 1;
     await chooseTrayMenuEntry(icon, MENU.tumo);
-    await waitFor('the companion to switch off', () => fs.existsSync(flagPath('tumo-off')), { timeout: 10000 });
-    assertEqual(fs.readFileSync(flagPath('tumo-off'), 'utf8'), '1', 'the tumo-off flag holds "1"');
+    const offFlag = await waitFor('the companion to switch off: its flag written', () => writtenFlag('tumo-off'), { timeout: 10000 });
+    assertEqual(offFlag, '1', 'the tumo-off flag holds "1"');
     const off = await waitFor('the companion page with ?off=1',
         () => requests({ host: env.homeHost, pathname: '/buddy-float', since })[0], { timeout: 15000 });
     assertEqual(off.url.search, '?off=1', 'the switched-off companion page');

@@ -93,14 +93,13 @@ await test(`${ROUNDS} round trips, each ended by a signal, change nothing`, asyn
     requireApp();
     requireFramingWindowManager();
     const first = await start('placed');
-    execFileSync('xdotool', ['windowsize', first.main, '1000', '700']);
+    // The move first: once the page has its new area, the window manager
+    // has taken the move that came before the resize, and the app has been
+    // told of both.
+    const menuBar = x.menuBarHeight(first.main);
     execFileSync('xdotool', ['windowmove', first.main, '150', '100']);
-    const placedAt = Date.now();
-    const page = await waitFor('the new size to reach the page', () => {
-        const area = pageArea(first.since);
-        return area && area[0] === 1000 ? area : null;
-    });
-    await waitFor('the window to settle', () => Date.now() - placedAt > 500 && x.info(first.main).x !== null);
+    execFileSync('xdotool', ['windowsize', first.main, '1000', '700']);
+    const page = await waitForPageArea(first.since, [1000, 700 - menuBar], 'moved and resized');
     const corner = x.frameCorner(first.main);
     log(`placed: page ${page}, frame corner ${corner}`);
     await end(first.app, 'SIGTERM');

@@ -4,7 +4,7 @@
 // timeout: 150
 import crypto from 'node:crypto';
 import fs from 'node:fs';
-import { assert, assertEqual, env, log, requireApp, sleep, startApp, test, waitFor, waitForWindow, windowStateText, x, MAIN_TITLE } from '../lib/e2e.mjs';
+import { assert, assertEqual, env, log, requests, requireApp, startApp, test, waitFor, waitForWindow, windowStateText, x, MAIN_TITLE } from '../lib/e2e.mjs';
 
 const DEFAULT_SIZE = [1360, 880];
 
@@ -61,8 +61,10 @@ await test('geometry files that are not one are ignored without a crash', async 
         };
         const what = `${name}: ${expect === centred ? 'the default size, centred' : 'the saved geometry'}`;
         await waitFor(what, () => JSON.stringify(geometry()) === JSON.stringify(expect), { timeout: 15000 }).catch(() => {});
-        // And it stays so: nothing of the file is applied late.
-        await sleep(1000);
+        // And it stays so: nothing of the file is applied late. Once the
+        // splash page has handed over to the sign-in page, the window has
+        // long been made and restored.
+        await waitFor('the sign-in page', () => requests({ host: env.homeHost, pathname: '/login', since: app.startedAt })[0]);
         const info = geometry();
         log(`${name} (${size} bytes): main window ${info.width}x${info.height}+${info.x}+${info.y}`);
         assertEqual(info, expect, what);

@@ -67,6 +67,23 @@ async function oversizedMessage(size)
     await new Promise((resolve) => socket.once('close', resolve));
 }
 
+// More than a Unix socket buffers: a write of this size is over only once
+// the app is reading the connection.
+const PAST_THE_BUFFER = 2 * 1024 * 1024;
+
+// Waits until the app has served every connection made before this one. It
+// serves them one after another, closing each before it takes the next: once
+// it has read this one to its end and closed it, none of the earlier ones
+// holds a descriptor any more.
+async function served()
+{
+    const socket = await connect();
+    socket.on('error', () => {});
+    const closed = new Promise((resolve) => socket.once('close', resolve));
+    await new Promise((resolve, reject) => socket.end(Buffer.alloc(PAST_THE_BUFFER, 'h'), (error) => (error ? reject(error) : resolve())));
+    await closed;
+}
+
 function secondLaunch(index)
 {
     const result = spawnSync(env.binary, [`--launch=${index}`], { stdio: 'ignore', timeout: 15000, env: appEnvironment() });
@@ -85,7 +102,8 @@ await test(`${LAUNCHES} second launches hand over and leak nothing`, async () =>
     await waitFor('the sign-in and companion pages', () => requests({ pathname: '/login' }).length && requests({ pathname: '/buddy-float' }).length);
     for (let i = 0; i < 20; ++i)
         assertEqual(secondLaunch(`warm-up-${i}`), { code: 0, signal: null }, 'a warm-up second launch exits 0');
-    await sleep(2000);
+    // A launch exits once its message is sent, which may be before the app has read it.
+    await served();
     const before = openDescriptors(first.pid);
     const targetsBefore = descriptorTargets(first.pid);
     log(`first instance ${first.pid}: ${before} open descriptors after the warm-up`);
@@ -114,9 +132,9 @@ await test(`${LAUNCHES} second launches hand over and leak nothing`, async () =>
             log(`${i} second launches, ${((Date.now() - started - betweenMs) / i).toFixed(1)} ms each; first instance: ${counts.at(-1)} open descriptors`);
         }
     }
-    // Hand-overs are served one after another on the listener; give the
-    // last ones time to finish before counting.
-    await sleep(2000);
+    // A launch exits once its message is sent: the last ones may still wait
+    // on the listener, each holding a descriptor, until the app has read them.
+    await served();
     const after = openDescriptors(first.pid);
     log(`after ${LAUNCHES} second launches: ${after} open descriptors (before: ${before})`);
     assert(after <= before + 2, `open descriptors do not grow: ${before} before, ${after} after (${counts.join(', ')}); grown: ${grownTargets(targetsBefore, descriptorTargets(first.pid))}`);

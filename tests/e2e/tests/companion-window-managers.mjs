@@ -280,6 +280,7 @@ await test(`a page that fails to load draws nothing in the companion, and the en
         shot = await screenshot('main-failed');
         white = colourShare(shot, text, [255, 255, 255], { tolerance: 30 });
         dark = colourShare(shot, text, [0, 0, 0], { tolerance: 80 });
+        log(`main window's text area: ${(100 * white).toFixed(1)} % white, ${(100 * dark).toFixed(2)} % dark`);
         return white > 0.8 && dark > 0.002;
     }, { timeout: 30000 }).catch((error) => {
         throw new Error(`${error.message}; the text area was ${(100 * white).toFixed(1)} % white, ${(100 * dark).toFixed(2)} % dark`);

@@ -33,8 +33,14 @@ export function define(engineName, options = {})
             await openSplash();
             await arrivedAtLogin();
             assert.equal(await e().run(() => history.length), before + 1, 'the splash page left no history entry');
+            // The splash page's reports are posts of their own, which may reach
+            // the server after the page that follows it: wait for both.
+            const fadeReport = () => reports('splash-class').find((r) => r.classes.split(' ').includes('out'));
+            const deadline = Date.now() + 5000;
+            while (!(reports('splash-start')[0] && fadeReport()) && Date.now() < deadline)
+                await sleep(50);
             const start = reports('splash-start')[0].at;
-            const out = reports('splash-class').find((r) => r.classes.split(' ').includes('out')).at;
+            const out = fadeReport().at;
             const probe = probes()[0];
             assert.equal(probes().length, 1);
             assert.match(probe.search, /^\?t=\d+$/);

@@ -24,6 +24,7 @@
 // row: openbox-scale-2 --wm openbox --screen 3840x2160x24 --scale 2
 // row: xfwm4-scale-2 --wm xfwm4 --screen 3840x2160x24 --scale 2
 // row: mutter-scale-2 --wm mutter --compositor wm --screen 3840x2160x24 --scale 2
+// row: icewm-scale-2 --wm icewm --screen 3840x2160x24 --scale 2
 import fs from 'node:fs';
 import { assert, assertEqual, chooseTrayMenuEntry, env, log, plainWindow, readWindowState, reports, requireApp, skip, startApp, startTrayer, test, waitFor, waitForTrayIcon, waitForWindow, watchActivations, watchWindow, windowStateText, writeWindowState, x, MAIN_TITLE } from '../lib/e2e.mjs';
 // A login session that never shows the main window keeps its entry: the

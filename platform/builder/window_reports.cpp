@@ -2,6 +2,23 @@
 
 namespace platform {
 
+std::optional<FrameEdges> frame_edges_from_extents(const std::array<unsigned long, 4>& extents)
+{
+    for (unsigned long edge : extents) {
+        if (edge > widest_frame_edge)
+            return std::nullopt;
+    }
+    return FrameEdges { static_cast<int>(extents[0]), static_cast<int>(extents[2]) };
+}
+
+static void add(WindowReports::Changes& changes, const WindowReports::Changes& later)
+{
+    if (later.moved)
+        changes.moved = later.moved;
+    if (later.resized)
+        changes.resized = later.resized;
+}
+
 WindowManagerState WindowReports::state() const
 {
     return { m_record.maximized(), m_record.fullscreen(), m_minimized };
@@ -14,9 +31,9 @@ void WindowReports::mapped(WindowManagerState state)
     m_record.state_reported(state.maximized, state.fullscreen, state.minimized);
 }
 
-WindowReports::Changes WindowReports::withdrawn()
+WindowReports::Changes WindowReports::withdrawn(std::optional<WindowManagerState> in_server)
 {
-    Changes changes = flush();
+    Changes changes = finish(in_server);
     m_record.withdrawn();
     m_minimized = false;
     return changes;
@@ -55,7 +72,8 @@ WindowReports::Changes WindowReports::state_reported(WindowManagerState state)
         m_left_behind = Geometry { *m_record.position(), *m_record.size() };
     else if (is_spread)
         m_left_behind.reset();
-    if (leaving && m_frame && m_normal_frame && *m_frame != *m_normal_frame)
+    // Only a configure held waits for the frame: a later one is the user's.
+    if (leaving && m_held && m_frame && m_normal_frame && *m_frame != *m_normal_frame)
         m_waits_for_frame = frame_patience;
     m_minimized = state.minimized;
     m_record.state_reported(state.maximized, state.fullscreen, state.minimized);
@@ -83,9 +101,29 @@ WindowReports::Changes WindowReports::flush()
     return tell(held);
 }
 
-WindowReports::Changes WindowReports::tell(const Held& held)
+WindowReports::Changes WindowReports::finish(std::optional<WindowManagerState> in_server)
 {
-    FrameEdges frame = m_frame.value_or(held.measured_frame.value_or(FrameEdges {}));
+    if (!m_held)
+        return {};
+    Changes changes;
+    if (in_server) {
+        changes = state_reported(*in_server);
+        if (!m_held)
+            return changes;
+    }
+    Held held = *m_held;
+    m_held.reset();
+    std::optional<FrameEdges> frame_to_come;
+    if (m_waits_for_frame)
+        frame_to_come = m_normal_frame;
+    m_waits_for_frame = 0;
+    add(changes, tell(held, frame_to_come));
+    return changes;
+}
+
+WindowReports::Changes WindowReports::tell(const Held& held, std::optional<FrameEdges> frame_to_come)
+{
+    FrameEdges frame = frame_to_come.value_or(m_frame.value_or(held.measured_frame.value_or(FrameEdges {})));
     PhysicalPosition position { held.geometry.position.x - frame.left, held.geometry.position.y - frame.top };
     PhysicalSize size = held.geometry.size;
     if (m_left_behind) {

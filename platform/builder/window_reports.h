@@ -42,6 +42,8 @@
 
 #include "screen_record.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 
 namespace platform {
@@ -53,6 +55,13 @@ struct FrameEdges {
     int top { 0 };
     friend bool operator==(const FrameEdges&, const FrameEdges&) = default;
 };
+
+// The frame that _NET_FRAME_EXTENTS publishes (left, right, top, bottom).
+// Any client may write the property, so widths past what any frame has are
+// taken for no frame published at all: the place worked out from them
+// would lie anywhere, or overflow.
+constexpr uint32_t widest_frame_edge = 1024;
+std::optional<FrameEdges> frame_edges_from_extents(const std::array<unsigned long, 4>& extents);
 
 struct WindowManagerState {
     bool maximized { false };
@@ -85,8 +94,9 @@ public:
 
     // The server mapped the window, in the state it reports now.
     void mapped(WindowManagerState);
-    // The window is going or has gone off screen; what was held is told.
-    Changes withdrawn();
+    // The window is going or has gone off screen; what was held is told,
+    // as by finish().
+    Changes withdrawn(std::optional<WindowManagerState> in_server = std::nullopt);
     // The frame that the window manager publishes around the window, or
     // nothing when it publishes none.
     void frame_reported(std::optional<FrameEdges>);
@@ -104,8 +114,16 @@ public:
     // counts as it stands, unless its frame is still to come (holding()
     // tells, and settle() is called again after another wait).
     Changes settle();
-    // The window is read for good: what is held is told as it stands.
+    // What is held is told as it stands.
     Changes flush();
+    // The window is read for good, or withdrawn, while a configure may still
+    // wait for the state change it belongs to: `in_server` is the state the
+    // server holds for the window this moment, when it could be asked (a
+    // window manager that sends the configure first has set it by then, or
+    // is about to). A configure of a window that leaves maximized or full
+    // screen is its way back, and one that waits for its frame is told in
+    // the frame the window had in the normal state, which it gets back.
+    Changes finish(std::optional<WindowManagerState> in_server);
     bool holding() const { return m_held.has_value(); }
 
     // What the application asks. A place or size asked is told by nobody:
@@ -128,7 +146,7 @@ private:
         Geometry geometry;
         std::optional<FrameEdges> measured_frame;
     };
-    Changes tell(const Held&);
+    Changes tell(const Held&, std::optional<FrameEdges> frame_to_come = std::nullopt);
 
     ScreenRecord m_record;
     bool m_minimized { false };

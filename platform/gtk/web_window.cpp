@@ -204,6 +204,7 @@ void Window::build(WindowSettings& settings)
     // window manager publishes arrive as property notifications.
     gtk_widget_add_events(window, GDK_PROPERTY_CHANGE_MASK);
     gtk_widget_realize(window);
+    gdk_window_add_filter(gtk_widget_get_window(window), on_x_event, this);
     m_reports.frame_reported(frame_edges(gtk_widget_get_window(window)));
 
     webkit_web_view_load_uri(m_web_view, first_uri.c_str());
@@ -382,10 +383,12 @@ void Window::on_scale_factor(GObject*, GParamSpec*, gpointer data)
     static_cast<Window*>(data)->emit(WindowEvent(WindowEvent::Kind::ScaleFactorChanged));
 }
 
-void Window::on_destroy(GtkWidget*, gpointer data)
+void Window::on_destroy(GtkWidget* widget, gpointer data)
 {
     auto* self = static_cast<Window*>(data);
     self->stop_waiting_for_settling();
+    if (GdkWindow* native = gtk_widget_get_window(widget))
+        gdk_window_remove_filter(native, on_x_event, self);
     g_signal_handlers_disconnect_by_data(self->m_web_view, self);
     g_signal_handlers_disconnect_by_data(self->m_window, self);
     g_object_set_data(G_OBJECT(self->m_web_view), "platform-window", nullptr);
@@ -426,7 +429,8 @@ Result<void> Window::hide()
     return on_live_window(*this, [&]() -> Result<void> {
         // Off screen at once: the toolkit tells of the withdrawal later.
         stop_waiting_for_settling();
-        tell(m_reports.withdrawn());
+        tell(m_reports.withdrawn(state_in_server_while_holding()));
+        m_present_on_map.hidden();
         gtk_widget_hide(GTK_WIDGET(m_window));
         return {};
     });
@@ -438,7 +442,7 @@ Result<void> Window::set_focus()
         gtk_window_set_accept_focus(m_window, TRUE);
         guint32 time = present_to_user(m_window);
         if (!m_reports.record().on_screen())
-            m_present_once_mapped = time;
+            m_present_on_map.asked(time);
         gtk_widget_grab_focus(GTK_WIDGET(m_web_view));
         return {};
     });

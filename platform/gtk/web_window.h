@@ -1,7 +1,9 @@
 // A toplevel GTK window holding one WebKit web view.
 #pragma once
 
+#include "device_pixels.h"
 #include "platform/window.h"
+#include "present_on_map.h"
 #include "window_frame.h"
 #include "window_reports.h"
 
@@ -84,6 +86,9 @@ private:
     bool decide_navigation(const char* uri);
     // The window's own position where the window manager last reported it.
     std::optional<PhysicalPosition> reported_position();
+    // The window's own position and the size given, in device pixels: the
+    // server's latest report where the toolkit's values come from it.
+    std::optional<WindowBox> reported_box(int logical_width, int logical_height);
     // The frame's edges measured from the window tree, for a window manager
     // that publishes none (a round trip).
     std::optional<FrameEdges> measured_frame_edges();
@@ -91,6 +96,9 @@ private:
     void take_map();
     // Takes a configure of the window on screen, held until it settles.
     void take_reported_geometry(int logical_width, int logical_height);
+    // The state the server holds for the window this moment, asked while a
+    // configure is held (nothing otherwise, or without the display).
+    std::optional<WindowManagerState> state_in_server_while_holding();
     // Tells the listeners of a move or a resize.
     void tell(const WindowReports::Changes&);
     void wait_for_settling();
@@ -117,6 +125,7 @@ private:
     static gboolean on_draw_transparent(GtkWidget*, cairo_t*, gpointer);
     static gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer);
     static gboolean on_property_notify(GtkWidget*, GdkEventProperty*, gpointer);
+    static GdkFilterReturn on_x_event(GdkXEvent*, GdkEvent*, gpointer);
     static void on_unmap(GtkWidget*, gpointer);
     static gboolean on_settled(gpointer);
     static void on_scale_factor(GObject*, GParamSpec*, gpointer);
@@ -133,12 +142,12 @@ private:
     std::vector<WindowEventListener> m_listeners;
 
     WindowReports m_reports;
+    // The window's latest configure notification, in device pixels.
+    std::optional<WindowBox> m_reported_box;
     guint m_settle_source { 0 };
     // The state to ask of the window manager once the window is mapped.
     std::optional<WindowManagerState> m_state_after_map;
-    // The time of the user's action that asked for the window before it was
-    // mapped, to present it with again once it is.
-    std::optional<guint32> m_present_once_mapped;
+    PresentOnMap m_present_on_map;
     GdkWindowState m_state { GdkWindowState(0) };
     bool m_focused { false };
     bool m_restore_focus_on_map { false };

@@ -2,8 +2,12 @@
 // reports to the window reports, and carried across hiding and showing.
 #include "web_window.h"
 
+#include "backend_app.h"
 #include "window_frame.h"
+#include "x11_property.h"
 
+#include <algorithm>
+#include <gdk/gdkx.h>
 #include <utility>
 
 namespace platform::gtk {
@@ -24,7 +28,37 @@ gboolean Window::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer dat
     return FALSE;
 }
 
-std::optional<PhysicalPosition> Window::reported_position()
+GdkFilterReturn Window::on_x_event(GdkXEvent* native_event, GdkEvent*, gpointer data)
+{
+    auto* self = static_cast<Window*>(data);
+    const XEvent* event = static_cast<const XEvent*>(native_event);
+    if (event->type != ConfigureNotify || event->xconfigure.event != event->xconfigure.window)
+        return GDK_FILTER_CONTINUE;
+    // The report in device pixels, read as the toolkit reads it next: a
+    // window manager's own report is on the root window; the server's tells
+    // the place within the frame, so the root position is asked.
+    const XConfigureEvent& configure = event->xconfigure;
+    WindowBox box { configure.x, configure.y, configure.width, configure.height };
+    if (!configure.send_event) {
+        GdkDisplay* display = gdk_x11_lookup_xdisplay(configure.display);
+        if (!display)
+            return GDK_FILTER_CONTINUE;
+        int x = 0, y = 0;
+        ::Window child = 0;
+        gdk_x11_display_error_trap_push(display);
+        Bool translated = XTranslateCoordinates(configure.display, configure.window, DefaultRootWindow(configure.display), 0, 0, &x, &y, &child);
+        if (gdk_x11_display_error_trap_pop(display) || !translated) {
+            self->m_reported_box.reset();
+            return GDK_FILTER_CONTINUE;
+        }
+        box.x = x;
+        box.y = y;
+    }
+    self->m_reported_box = box;
+    return GDK_FILTER_CONTINUE;
+}
+
+std::optional<WindowBox> Window::reported_box(int logical_width, int logical_height)
 {
     GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window));
     if (!native)
@@ -34,10 +68,18 @@ std::optional<PhysicalPosition> Window::reported_position()
     // drawn this moment, and openbox animates the frame of a window being
     // minimized or restored across the screen, far from the place the
     // window keeps.
-    int scale = gtk_scale();
     int x = 0, y = 0;
     gdk_window_get_position(native, &x, &y);
-    return PhysicalPosition { x * scale, y * scale };
+    return device_box(m_reported_box, { x, y, logical_width, logical_height }, gtk_scale());
+}
+
+std::optional<PhysicalPosition> Window::reported_position()
+{
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window));
+    if (!native)
+        return std::nullopt;
+    std::optional<WindowBox> box = reported_box(gdk_window_get_width(native), gdk_window_get_height(native));
+    return PhysicalPosition { box->x, box->y };
 }
 
 std::optional<FrameEdges> Window::measured_frame_edges()
@@ -55,16 +97,15 @@ std::optional<FrameEdges> Window::measured_frame_edges()
 
 void Window::take_reported_geometry(int logical_width, int logical_height)
 {
-    std::optional<PhysicalPosition> position = reported_position();
-    if (!position)
+    std::optional<WindowBox> box = reported_box(logical_width, logical_height);
+    if (!box)
         return;
     // The frame the window manager publishes is kept from its notifications,
     // in order with the configures; only without one is the tree asked.
     std::optional<FrameEdges> measured = m_reports.frame() ? std::nullopt : measured_frame_edges();
-    int scale = gtk_scale();
-    int page_height = logical_height - menu_bar_height();
-    PhysicalSize size { static_cast<uint32_t>(std::max(0, logical_width * scale)), static_cast<uint32_t>(std::max(0, page_height * scale)) };
-    if (m_reports.configured({ *position, size }, measured))
+    int page_height = box->height - menu_bar_height() * gtk_scale();
+    PhysicalSize size { static_cast<uint32_t>(std::max(0, box->width)), static_cast<uint32_t>(std::max(0, page_height)) };
+    if (m_reports.configured({ { box->x, box->y }, size }, measured))
         wait_for_settling();
 }
 
@@ -101,12 +142,28 @@ gboolean Window::on_settled(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
+std::optional<WindowManagerState> Window::state_in_server_while_holding()
+{
+    if (!m_reports.holding() || m_app.display_lost() || !m_window)
+        return std::nullopt;
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window));
+    if (!native)
+        return std::nullopt;
+    auto names = atom_names_property(gdk_window_get_display(native), GDK_WINDOW_XID(native), "_NET_WM_STATE");
+    if (!names)
+        return std::nullopt;
+    auto has = [&](const char* name) { return std::find(names->begin(), names->end(), name) != names->end(); };
+    // Maximized both ways, as the toolkit counts it.
+    return WindowManagerState { has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ"),
+        has("_NET_WM_STATE_FULLSCREEN"), has("_NET_WM_STATE_HIDDEN") };
+}
+
 void Window::settle_now()
 {
     if (!m_reports.holding())
         return;
     stop_waiting_for_settling();
-    tell(m_reports.flush());
+    tell(m_reports.finish(state_in_server_while_holding()));
 }
 
 void Window::take_map()
@@ -122,7 +179,7 @@ void Window::take_map()
     // mutter places a window that was asked for before it was mapped beneath
     // the window the user was in, focused, although its user time is newer;
     // asked again once it manages the window, it raises it.
-    if (std::optional<guint32> time = std::exchange(m_present_once_mapped, std::nullopt))
+    if (std::optional<uint32_t> time = m_present_on_map.mapped())
         gtk_window_present_with_time(m_window, *time);
 }
 

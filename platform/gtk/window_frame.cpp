@@ -12,7 +12,7 @@ std::optional<FrameEdges> frame_edges(GdkWindow* native)
     auto edges = cardinal_property(gdk_window_get_display(native), GDK_WINDOW_XID(native), "_NET_FRAME_EXTENTS", 4);
     if (!edges)
         return std::nullopt;
-    return FrameEdges { static_cast<int>((*edges)[0]), static_cast<int>((*edges)[2]) };
+    return frame_edges_from_extents({ (*edges)[0], (*edges)[1], (*edges)[2], (*edges)[3] });
 }
 
 } // namespace platform::gtk

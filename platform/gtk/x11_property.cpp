@@ -30,4 +30,27 @@ std::optional<std::vector<unsigned long>> cardinal_property(GdkDisplay* display,
     return values;
 }
 
+std::optional<std::vector<std::string>> atom_names_property(GdkDisplay* display, unsigned long xid, const char* name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long received = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    gdk_x11_display_error_trap_push(display);
+    int status = XGetWindowProperty(GDK_DISPLAY_XDISPLAY(display), xid, gdk_x11_get_xatom_by_name_for_display(display, name),
+        0, 64, False, XA_ATOM, &type, &format, &received, &remaining, &data);
+    int error = gdk_x11_display_error_trap_pop(display);
+    std::optional<std::vector<std::string>> names;
+    if (status == Success && !error && (type == None || (type == XA_ATOM && format == 32))) {
+        names.emplace();
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; type == XA_ATOM && data && i < received; ++i)
+            names->push_back(gdk_x11_get_xatom_name_for_display(display, atoms[i]));
+    }
+    if (data)
+        XFree(data);
+    return names;
+}
+
 } // namespace platform::gtk

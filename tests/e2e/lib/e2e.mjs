@@ -329,7 +329,8 @@ export const x = {
         const match = /minimum size: (\d+) by (\d+)/.exec(out);
         if (!match)
             throw new Error(`window ${id} gives no minimum size: ${out}`);
-        return Number(match[2]) - MAIN_MIN_PAGE_SIZE[1];
+        // In device pixels, as the hint: the least page area times the scale.
+        return Number(match[2]) - MAIN_MIN_PAGE_SIZE[1] * Number(process.env.GDK_SCALE || 1);
     },
     viewable(id)
     {

@@ -6,6 +6,8 @@
 // in its own manner; the saved geometry and the window on screen must come
 // out the same under all of them. The place saved is the outer frame's
 // top-left corner; the size, the page area (the window less its menu bar).
+// At scale 2 all of it is counted in device pixels, twice the page's own
+// CSS pixels, and frame edges of odd widths put the window at odd pixels.
 // timeout: 600
 // hermetic: --site tests/e2e/fixtures/page-area
 // row: openbox --wm openbox
@@ -19,20 +21,28 @@
 // row: mutter --wm mutter --compositor wm
 // row: kwin --wm kwin
 // row: kwin-composited --wm kwin --compositor wm
+// row: openbox-scale-2 --wm openbox --screen 3840x2160x24 --scale 2
+// row: xfwm4-scale-2 --wm xfwm4 --screen 3840x2160x24 --scale 2
+// row: mutter-scale-2 --wm mutter --compositor wm --screen 3840x2160x24 --scale 2
+// row: icewm-scale-2 --wm icewm --screen 3840x2160x24 --scale 2
 import fs from 'node:fs';
 import { assert, assertEqual, chooseTrayMenuEntry, env, log, plainWindow, readWindowState, reports, requireApp, skip, startApp, startTrayer, test, waitFor, waitForTrayIcon, waitForWindow, watchActivations, watchWindow, windowStateText, writeWindowState, x, MAIN_TITLE } from '../lib/e2e.mjs';
 // A login session that never shows the main window keeps its entry: the
 // same cases as without a window manager, under this row's.
 import './window-state-hidden-session.mjs';
 
-// The entry the user left: page area 1100 x 720, frame corner at 300,200.
-// The previous place is the place itself, as after a session in which the
-// window did not move: save and restore are then a fixed point.
-const ENTRY = { width: 1100, height: 720, x: 300, y: 200, prev_x: 300, prev_y: 200,
+// The scale the app draws at: device pixels per CSS pixel of the page.
+const SCALE = Number(process.env.GDK_SCALE || 1);
+
+// The entry the user left: page area 1100 x 720, frame corner at 300,200,
+// times the scale. The previous place is the place itself, as after a
+// session in which the window did not move: save and restore are then a
+// fixed point.
+const ENTRY = { width: 1100 * SCALE, height: 720 * SCALE, x: 300 * SCALE, y: 200 * SCALE, prev_x: 300 * SCALE, prev_y: 200 * SCALE,
     maximized: false, visible: true, decorated: true, fullscreen: false };
 const PLACE = { x: ENTRY.x, y: ENTRY.y, width: ENTRY.width, height: ENTRY.height };
 // Somewhere else the user moves the window to and back from.
-const ELSEWHERE = { x: 500, y: 300, width: 900, height: 600 };
+const ELSEWHERE = { x: 500 * SCALE, y: 300 * SCALE, width: 900 * SCALE, height: 600 * SCALE };
 
 function requireWindowManager()
 {
@@ -80,7 +90,7 @@ async function waitForValue(what, probe, expected, timeout = 10000)
 // Waits until the window stands at `place` and its page, which reports its
 // area, has been given it: the app has then taken in the change.
 const waitForPlace = (main, place, what) => waitForValue(`${what}: the frame at ${place.x},${place.y}, the page ${place.width} x ${place.height}`,
-    () => ({ ...geometry(main), page: pageArea() }), { ...place, page: [place.width, place.height] });
+    () => ({ ...geometry(main), page: pageArea() }), { ...place, page: [place.width / SCALE, place.height / SCALE] });
 
 function saved()
 {
@@ -139,7 +149,7 @@ async function maximize(main)
     await recordOrder(main, 'maximize', async () => {
         x.maximize(main);
         await waitFor('the window manager to maximize it', () => x.isMaximized(main), { timeout: 10000 });
-        await waitFor('the maximized size, on the page too', () => geometry(main)?.width > ENTRY.width && pageArea()?.[0] > ENTRY.width, { timeout: 10000 });
+        await waitFor('the maximized size, on the page too', () => geometry(main)?.width > ENTRY.width && pageArea()?.[0] > ENTRY.width / SCALE, { timeout: 10000 });
     });
     // The frame's corner where the window manager put the maximized window.
     const [left, top] = x.frameCorner(main);
@@ -160,7 +170,7 @@ async function enterFullscreen(main)
     await recordOrder(main, 'full screen', async () => {
         x.fullscreen(main);
         await waitFor('the window manager to give it the screen, and the page all of it',
-            () => x.isFullscreen(main) && x.info(main).width === x.screen().width && pageArea()?.[0] === x.screen().width, { timeout: 10000 });
+            () => x.isFullscreen(main) && x.info(main).width === x.screen().width && pageArea()?.[0] === x.screen().width / SCALE, { timeout: 10000 });
     });
 }
 
@@ -208,6 +218,31 @@ await test(`three sessions keep the place and page area; a move and resize comes
         const previous = JSON.stringify([after.entry.prev_x, after.entry.prev_y]);
         assert([JSON.stringify([ELSEWHERE.x, ELSEWHERE.y]), JSON.stringify([PLACE.x, PLACE.y])].includes(previous),
             `session ${session}: the previous place ${previous} is one the window stood at`);
+    }
+});
+
+// A place and page area that no logical unit gives at the app's scale (odd
+// pixels at scale 2) are rounded to one in the first session, and then
+// kept as they are, session after session, whatever the frame's edges.
+await test(`an odd place and page area are rounded once at most, then kept (${process.env.E2E_WM})`, async () => {
+    requireWindowManager();
+    const odd = { ...ENTRY, width: ENTRY.width + 1, height: ENTRY.height + 1, x: ENTRY.x + 1, y: ENTRY.y + 1, prev_x: ENTRY.x + 1, prev_y: ENTRY.y + 1 };
+    const rounded = (value) => value - (value % SCALE);
+    const place = { x: rounded(odd.x), y: rounded(odd.y), width: rounded(odd.width), height: rounded(odd.height) };
+    writeWindowState(windowStateText(odd));
+    let first = null;
+    for (const session of [1, 2, 3]) {
+        const run = await start(`odd-${session}`);
+        await waitForPlace(run.main, place, `session ${session}: restored`);
+        await end(run.app);
+        const after = saved();
+        if (session === 1) {
+            log(`saved:\n${after.text}`);
+            assertEqual(normalPart(after.entry), normalPart({ ...odd, ...place }), 'session 1: the place and page area, rounded at most once');
+            first = after.text;
+            continue;
+        }
+        assertEqual(after.text, first, `session ${session}: the file of session 1, to the byte`);
     }
 });
 

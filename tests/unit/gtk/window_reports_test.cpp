@@ -1,5 +1,6 @@
 #include "window_reports.h"
 
+#include <array>
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -51,6 +52,10 @@ public:
     void state(bool maximized, bool fullscreen = false) { hear(reports.state_reported({ maximized, fullscreen, false })); }
     void settle() { hear(reports.settle()); }
     void withdraw() { hear(reports.withdrawn()); }
+    // Withdrawn, or read for good at the end, with the state that the
+    // server holds for the window then.
+    void withdraw_in_server(WindowManagerState state) { hear(reports.withdrawn(state)); }
+    void finish(WindowManagerState in_server) { hear(reports.finish(in_server)); }
     void frame(int left, int top) { reports.frame_reported(platform::FrameEdges { left, top }); }
     void map() { reports.mapped({}); }
     void ask_maximized(bool maximized) { hear(reports.maximized_asked(maximized)); }
@@ -328,6 +333,48 @@ INSTANTIATE_TEST_SUITE_P(Orders, WindowReportsTest,
             w.configure(350, 250, 1100, 720);
             w.withdraw();
         }, { { moved(350, 250) }, { 350, 250 }, user_size, { 350, 250 }, user_size, false, false } },
+        // The window manager sent the configure of a maximize or of full
+        // screen, and the session ends, or the window is withdrawn, before
+        // its state change arrives: the server has it already, and the
+        // screen-sized geometry is never taken for the normal one.
+        ReportCase { "withdrawn_between_the_configure_and_the_state", [](Window& w) {
+            w.maximized_configure();
+            w.withdraw_in_server({ true, false, false });
+        }, { { moved(0, 0, true), resized(1920, 1029, true) }, { 0, 0 }, { 1920, 1029 }, user_place, user_size, true, false } },
+        ReportCase { "ended_between_the_full_screen_configure_and_the_state", [](Window& w) {
+            w.fullscreen_configure();
+            w.finish({ false, true, false });
+        }, { { moved(0, 0, false, true), resized(1920, 1080, false, true) }, { 0, 0 }, { 1920, 1080 }, user_place, user_size, false, true } },
+        ReportCase { "ended_between_the_unmaximize_configure_and_the_state", [](Window& w) {
+            w.maximized_configure();
+            w.state(true);
+            w.told.clear();
+            w.normal_configure();
+            w.finish({});
+        }, { { moved(300, 200), resized(1100, 720) }, user_place, user_size, user_place, user_size, false, false } },
+        // Closed (to the tray, or at the end) back from full screen before
+        // the window manager frames the window again: it stands in the frame
+        // it gets back.
+        ReportCase { "closed_while_waiting_for_the_frame", [](Window& w) {
+            w.leave_full_screen_before_reframing();
+            w.settle();
+            w.finish({});
+        }, { { moved(300, 200), resized(1100, 720) }, user_place, user_size, user_place, user_size, false, false } },
+        // Back from full screen with nothing held (the way back told already,
+        // and the frame not published again): a drag long after is the
+        // user's, told once it settles.
+        ReportCase { "dragged_long_after_leaving_full_screen", [](Window& w) {
+            w.frame(5, 29);
+            w.configure(305, 229, 1100, 720);
+            w.settle();
+            w.frame(0, 0);
+            w.configure(0, 0, 1920, 1080);
+            w.state(false, true);
+            w.state(false, false);
+            w.told.clear();
+            w.configure(405, 329, 1100, 720);
+            w.settle();
+        }, { { moved(405, 329), resized(1100, 720) }, { 405, 329 }, user_size, { 405, 329 }, user_size, false, false } },
         // Shown again, the next map starts from the normal place; the state
         // asked after it is reported as on screen.
         ReportCase { "shown_again_then_maximized", [](Window& w) {
@@ -339,6 +386,34 @@ INSTANTIATE_TEST_SUITE_P(Orders, WindowReportsTest,
             w.maximized_configure();
             w.state(true);
         }, { { moved(0, 0, true), resized(1920, 1029, true) }, { 0, 0 }, { 1920, 1029 }, user_place, user_size, true, false } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Any client may write the frame's extents: widths no frame has are no
+// frame published.
+struct ExtentsCase {
+    const char* name;
+    std::array<unsigned long, 4> extents;
+    std::optional<platform::FrameEdges> edges;
+};
+
+void PrintTo(const ExtentsCase& c, std::ostream* out) { *out << c.name; }
+
+class FrameExtentsTest : public testing::TestWithParam<ExtentsCase> { };
+
+TEST_P(FrameExtentsTest, TakesOnlyWidthsAFrameCanHave)
+{
+    EXPECT_EQ(platform::frame_edges_from_extents(GetParam().extents), GetParam().edges);
+}
+
+INSTANTIATE_TEST_SUITE_P(Extents, FrameExtentsTest,
+    testing::Values(
+        ExtentsCase { "unframed", { 0, 0, 0, 0 }, platform::FrameEdges { 0, 0 } },
+        ExtentsCase { "framed", { 5, 5, 29, 5 }, platform::FrameEdges { 5, 29 } },
+        ExtentsCase { "widest", { 1024, 1024, 1024, 1024 }, platform::FrameEdges { 1024, 1024 } },
+        ExtentsCase { "left_too_wide", { 1025, 0, 22, 0 }, std::nullopt },
+        ExtentsCase { "top_past_int", { 1, 0, 0x80000000ul, 0 }, std::nullopt },
+        ExtentsCase { "right_all_ones", { 1, 0xFFFFFFFFul, 22, 0 }, std::nullopt },
+        ExtentsCase { "bottom_too_wide", { 1, 1, 22, 4096 }, std::nullopt }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -106,7 +106,11 @@ WindowReports::Changes WindowReports::finish(std::optional<WindowManagerState> i
     if (!m_held)
         return {};
     Changes changes;
-    if (in_server) {
+    // The server is asked only whether the window is maximized or full
+    // screen at all: that decides whether the configure held is a normal
+    // geometry. Which of the two it is, the state change tells in order.
+    auto spread = [](const WindowManagerState& state) { return state.maximized || state.fullscreen; };
+    if (in_server && spread(*in_server) != spread(state())) {
         changes = state_reported(*in_server);
         if (!m_held)
             return changes;

@@ -345,6 +345,10 @@ INSTANTIATE_TEST_SUITE_P(Orders, WindowReportsTest,
             w.fullscreen_configure();
             w.finish({ false, true, false });
         }, { { moved(0, 0, false, true), resized(1920, 1080, false, true) }, { 0, 0 }, { 1920, 1080 }, user_place, user_size, false, true } },
+        ReportCase { "ended_between_the_full_screen_configure_and_the_state_listed_maximized_too", [](Window& w) {
+            w.fullscreen_configure();
+            w.finish({ true, true, false });
+        }, { { moved(0, 0, false, true), resized(1920, 1080, false, true) }, { 0, 0 }, { 1920, 1080 }, user_place, user_size, false, true } },
         ReportCase { "ended_between_the_unmaximize_configure_and_the_state", [](Window& w) {
             w.maximized_configure();
             w.state(true);

@@ -106,8 +106,17 @@ WindowReports::Changes WindowReports::finish(std::optional<WindowManagerState> i
     if (!m_held)
         return {};
     Changes changes;
-    if (in_server) {
-        changes = state_reported(*in_server);
+    // The server is asked only whether the window is maximized or full
+    // screen at all: that decides whether the configure held is a normal
+    // geometry. Which of the two it is, the state change tells in order;
+    // full screen covers the screen whatever else is listed with it (kwin
+    // lists maximized too for a moment).
+    auto spread = [](const WindowManagerState& state) { return state.maximized || state.fullscreen; };
+    if (in_server && spread(*in_server) != spread(state())) {
+        WindowManagerState now = *in_server;
+        if (now.fullscreen)
+            now.maximized = state().maximized;
+        changes = state_reported(now);
         if (!m_held)
             return changes;
     }

@@ -119,10 +119,12 @@ public:
     // The window is read for good, or withdrawn, while a configure may still
     // wait for the state change it belongs to: `in_server` is the state the
     // server holds for the window this moment, when it could be asked (a
-    // window manager that sends the configure first has set it by then, or
-    // is about to). A configure of a window that leaves maximized or full
-    // screen is its way back, and one that waits for its frame is told in
-    // the frame the window had in the normal state, which it gets back.
+    // window manager that sends the configure first has set it by then).
+    // Where it puts the window into maximized or full screen, or out of
+    // both, the configure belongs to that change: one into them is told
+    // with it, one out of them is the window's way back. One that waits for
+    // its frame is told in the frame the window had in the normal state,
+    // which it gets back.
     Changes finish(std::optional<WindowManagerState> in_server);
     bool holding() const { return m_held.has_value(); }
 

@@ -3,9 +3,10 @@
 // background job that a shell started with it ignored. SIGTERM, the end of
 // the session, still ends it with status 0 and the geometry saved.
 // timeout: 150
+// hermetic: --site tests/e2e/fixtures/page-area
 import fs from 'node:fs';
 import { execFileSync } from 'node:child_process';
-import { assert, assertEqual, env, log, readWindowState, requireApp, startApp, test, waitFor, waitForWindow, x, MAIN_TITLE } from '../lib/e2e.mjs';
+import { assert, assertEqual, env, log, readWindowState, reports, requireApp, startApp, test, waitFor, waitForWindow, x, MAIN_TITLE } from '../lib/e2e.mjs';
 
 const SIGNAL_NUMBERS = { SIGHUP: 1, SIGINT: 2, SIGTERM: 15 };
 
@@ -55,13 +56,18 @@ for (const c of cases) {
         process.kill(app.pid, c.ignored);
         // The app goes on: it follows a new place and size, and a second
         // launch still hands over to it.
+        // The app is told of a new size some time after the X server has
+        // it: the page's own report of its new area tells that it has been.
+        // The move first: the app has then been told of the move too.
         const menuBar = x.menuBarHeight(main);
-        execFileSync('xdotool', ['windowsize', '--sync', main, '1000', '700']);
         execFileSync('xdotool', ['windowmove', '--sync', main, '120', '60']);
+        execFileSync('xdotool', ['windowsize', '--sync', main, '1000', '700']);
         await waitFor('the window to take its new place', () => {
             const info = x.info(main);
             return info.x === 120 && info.y === 60 && info.width === 1000 && info.height === 700;
         });
+        await waitFor('the page to see its new area', () => reports((report, entry) => report.fixture === 'page-area'
+            && report.width === 1000 && report.height === 700 - menuBar && entry.t >= app.startedAt).length);
         const second = startApp([], { name: `${c.ignored.toLowerCase()}-second` });
         assertEqual(await second.waitExit(15000), { code: 0, signal: null }, 'a second launch hands over to the app and exits');
         assert(!app.exit, `${c.ignored} did not end the app`);

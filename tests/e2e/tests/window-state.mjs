@@ -2,7 +2,8 @@
 // in ".window-state.json" and restored at the next start; a file that
 // repeats a key is ignored whole.
 // timeout: 150
-import { assert, assertEqual, chooseTrayMenuEntry, log, readWindowState, requireApp, startApp, startTrayer, test, waitFor, waitForTrayIcon, waitForWindow, windowStateText, writeWindowState, x } from '../lib/e2e.mjs';
+// hermetic: --site tests/e2e/fixtures/page-area
+import { assert, assertEqual, chooseTrayMenuEntry, log, readWindowState, reports, requireApp, startApp, startTrayer, test, waitFor, waitForTrayIcon, waitForWindow, windowStateText, writeWindowState, x } from '../lib/e2e.mjs';
 import { execFileSync } from 'node:child_process';
 
 const TITLE = 'فورنيك';
@@ -43,12 +44,16 @@ await test('quit saves the geometry, the next start restores it', async () => {
     panel = await startTrayer();
     const { app, main } = await startAndWait([], 'first');
     const menuBar = x.menuBarHeight(main);
-    execFileSync('xdotool', ['windowsize', '--sync', main, '1000', '700']);
+    // The move first: once the page has its new area, the app has been told
+    // of the move too, and not only the X server.
     execFileSync('xdotool', ['windowmove', '--sync', main, '100', '50']);
+    execFileSync('xdotool', ['windowsize', '--sync', main, '1000', '700']);
     await waitFor('the window to take its new place', () => {
         const info = x.info(main);
         return info.x === 100 && info.y === 50 && info.width === 1000 && info.height === 700;
     });
+    await waitFor('the page to see its new area', () => reports((report, entry) => report.fixture === 'page-area'
+        && report.width === 1000 && report.height === 700 - menuBar && entry.t >= app.startedAt).length);
     await quitFromTray(app);
 
     const saved = readWindowState();

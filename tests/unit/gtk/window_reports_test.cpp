@@ -345,6 +345,10 @@ INSTANTIATE_TEST_SUITE_P(Orders, WindowReportsTest,
             w.fullscreen_configure();
             w.finish({ false, true, false });
         }, { { moved(0, 0, false, true), resized(1920, 1080, false, true) }, { 0, 0 }, { 1920, 1080 }, user_place, user_size, false, true } },
+        ReportCase { "ended_between_the_full_screen_configure_and_the_state_listed_maximized_too", [](Window& w) {
+            w.fullscreen_configure();
+            w.finish({ true, true, false });
+        }, { { moved(0, 0, false, true), resized(1920, 1080, false, true) }, { 0, 0 }, { 1920, 1080 }, user_place, user_size, false, true } },
         ReportCase { "ended_between_the_unmaximize_configure_and_the_state", [](Window& w) {
             w.maximized_configure();
             w.state(true);
@@ -352,6 +356,13 @@ INSTANTIATE_TEST_SUITE_P(Orders, WindowReportsTest,
             w.normal_configure();
             w.finish({});
         }, { { moved(300, 200), resized(1100, 720) }, user_place, user_size, user_place, user_size, false, false } },
+        // Already full screen, the configure held is told as such whatever
+        // else the server holds for the window then.
+        ReportCase { "ended_full_screen_while_the_server_adds_maximized", [](Window& w) {
+            w.state(false, true);
+            w.fullscreen_configure();
+            w.finish({ true, true, false });
+        }, { { moved(0, 0, false, true), resized(1920, 1080, false, true) }, { 0, 0 }, { 1920, 1080 }, user_place, user_size, false, true } },
         // Closed (to the tray, or at the end) back from full screen before
         // the window manager frames the window again: it stands in the frame
         // it gets back.

@@ -32,7 +32,8 @@ struct ClickThrough {
     bool skipped_pager { false };
     bool had_take_focus { false };
     int shape_event_base { -1 };
-    // The ancestors whose shape changes we follow, and those we emptied.
+    // The ancestors whose changes of shape and size we follow, and those we
+    // emptied.
     std::vector<::Window> watched;
     std::vector<EmptiedFrame> emptied;
 };
@@ -127,13 +128,13 @@ bool holds_other_clients(Display* display, Atom wm_state, ::Window xid, ::Window
     return found;
 }
 
-// The ancestors that frame our window and nothing else, nearest first: each
-// holds no other client, and is no larger than our window with the frame
-// that the window manager says it drew around it (_NET_FRAME_EXTENTS). A
-// window manager may keep its frames in a container or a virtual root as
-// large as the screen, with every other window in it; that one, and those
-// above it, keep taking clicks.
-std::vector<::Window> frames_of(const X11Window& own)
+// Those of our ancestors (nearest first) that frame our window and nothing
+// else: each holds no other client, and is no larger than our window with
+// the frame that the window manager says it drew around it
+// (_NET_FRAME_EXTENTS). A window manager may keep its frames in a container
+// or a virtual root as large as the screen, with every other window in it;
+// that one, and those above it, keep taking clicks.
+std::vector<::Window> frames_among(const X11Window& own, const std::vector<::Window>& ancestors)
 {
     std::vector<::Window> frames;
     std::optional<OuterSize> size = outer_size(own.xdisplay, own.xid);
@@ -144,7 +145,7 @@ std::vector<::Window> frames_of(const X11Window& own)
     long widest = size->width + static_cast<long>(extents[0]) + static_cast<long>(extents[1]);
     long tallest = size->height + static_cast<long>(extents[2]) + static_cast<long>(extents[3]);
     Atom wm_state = gdk_x11_get_xatom_by_name_for_display(own.display, "WM_STATE");
-    for (::Window xid : ancestors(own.xdisplay, own.xid)) {
+    for (::Window xid : ancestors) {
         std::optional<OuterSize> frame = outer_size(own.xdisplay, xid);
         if (!frame || frame->width > widest || frame->height > tallest || holds_other_clients(own.xdisplay, wm_state, xid, own.xid))
             break;
@@ -195,9 +196,9 @@ void restore(Display* display, const EmptiedFrame& frame)
 // windows around ours get an empty input region as well, each time the
 // window manager may have remade, reshaped or resized them: at a
 // reparenting, a map, a change of our size, of the frame extents or of
-// compositing, and any shape change of a frame. A window that no longer
-// frames ours alone, and each one when click-through goes off, gets back the
-// region that the window manager last gave it.
+// compositing, and any change of shape or size of a window around ours. A
+// window that no longer frames ours alone, and each one when click-through
+// goes off, gets back the region that the window manager last gave it.
 void follow_frames(ClickThrough& state)
 {
     std::optional<X11Window> own = x11_window(state.window);
@@ -205,8 +206,10 @@ void follow_frames(ClickThrough& state)
         return;
     Display* display = own->xdisplay;
     gdk_x11_display_error_trap_push(own->display);
-    std::vector<::Window> frames = state.on ? frames_of(*own) : std::vector<::Window> {};
+    std::vector<::Window> around = state.on ? ancestors(display, own->xid) : std::vector<::Window> {};
+    std::vector<::Window> frames = frames_among(*own, around);
     auto framing = [&frames](::Window xid) { return std::find(frames.begin(), frames.end(), xid) != frames.end(); };
+    auto is_around = [&around](::Window xid) { return std::find(around.begin(), around.end(), xid) != around.end(); };
 
     for (const EmptiedFrame& frame : state.emptied) {
         if (!framing(frame.xid))
@@ -214,18 +217,23 @@ void follow_frames(ClickThrough& state)
     }
     std::erase_if(state.emptied, [&](const EmptiedFrame& frame) { return !framing(frame.xid); });
     for (::Window xid : state.watched) {
-        if (!framing(xid))
+        if (!is_around(xid)) {
             XShapeSelectInput(display, xid, 0);
+            XSelectInput(display, xid, NoEventMask);
+        }
     }
-    std::erase_if(state.watched, [&](::Window xid) { return !framing(xid); });
-
-    for (::Window xid : frames) {
+    std::erase_if(state.watched, [&](::Window xid) { return !is_around(xid); });
+    for (::Window xid : around) {
         if (std::find(state.watched.begin(), state.watched.end(), xid) == state.watched.end()) {
-            // Selected before the region is read: a change after the read
-            // arrives as an event.
+            // Selected before the region and size are read: a change after
+            // the reads arrives as an event.
             XShapeSelectInput(display, xid, ShapeNotifyMask);
+            XSelectInput(display, xid, StructureNotifyMask);
             state.watched.push_back(xid);
         }
+    }
+
+    for (::Window xid : frames) {
         // Empty once we have emptied it, unless the window manager has set
         // a region since: that one is the frame's now.
         std::vector<XRectangle> input = input_region(display, xid);
@@ -300,16 +308,17 @@ GdkFilterReturn on_x_event(GdkXEvent* native_event, GdkEvent*, gpointer data)
         || (event->type == ConfigureNotify && event->xconfigure.window == own->xid)
         || (event->type == PropertyNotify && event->xproperty.window == own->xid
             && event->xproperty.atom == gdk_x11_get_xatom_by_name_for_display(own->display, "_NET_FRAME_EXTENTS"));
-    bool frame_reshaped = state.shape_event_base >= 0 && event->type == state.shape_event_base + ShapeNotify
-        && std::find(state.watched.begin(), state.watched.end(), event->xany.window) != state.watched.end();
-    if (ours || frame_reshaped)
+    bool around = std::find(state.watched.begin(), state.watched.end(), event->xany.window) != state.watched.end();
+    bool frame_changed = around
+        && ((state.shape_event_base >= 0 && event->type == state.shape_event_base + ShapeNotify) || event->type == ConfigureNotify);
+    if (ours || frame_changed)
         follow_frames(state);
     if (event->type == PropertyNotify && event->xproperty.window == own->xid
         && event->xproperty.atom == gdk_x11_get_xatom_by_name_for_display(own->display, "_NET_WM_STATE"))
         decline_attention(state);
-    // Shape changes of the window manager's windows are of no interest to
+    // What we follow of the window manager's windows is of no interest to
     // the toolkit.
-    return frame_reshaped ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
+    return around ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
 }
 
 void on_composited_changed(GtkWindow* window)

@@ -8,6 +8,7 @@
 #include "page_scripts.h"
 #include "schemes.h"
 #include "uncomposited_screen.h"
+#include "users_own_place.h"
 #include "window_activation.h"
 #include "window_frame.h"
 #include "window_placement.h"
@@ -174,6 +175,7 @@ void Window::build(WindowSettings& settings)
     // Position: given, or centred on the primary display's work area.
     if (settings.position) {
         gtk_window_move(m_window, static_cast<int>(std::lround(settings.position->x)), static_cast<int>(std::lround(settings.position->y)));
+        mark_as_users_own(m_window, static_cast<GdkWindowHints>(GDK_HINT_USER_POS | GDK_HINT_USER_SIZE));
     } else if (settings.centered) {
         Result<std::optional<Monitor>> monitor = m_app.primary_monitor();
         if (monitor && monitor.value()) {
@@ -205,6 +207,11 @@ void Window::build(WindowSettings& settings)
     gtk_widget_add_events(window, GDK_PROPERTY_CHANGE_MASK);
     gtk_widget_realize(window);
     m_reports.frame_reported(frame_edges(gtk_widget_get_window(window)));
+
+    // Window managers read what click-through means for them (no task-list
+    // entry, no focus) when they take the window, and some never look again.
+    if (settings.ignore_cursor_events)
+        set_click_through(m_window, true);
 
     webkit_web_view_load_uri(m_web_view, first_uri.c_str());
 
@@ -667,6 +674,7 @@ Result<void> Window::set_position(PhysicalPosition position)
     return on_live_window(*this, [&]() -> Result<void> {
         int scale = gtk_scale();
         gtk_window_move(m_window, position.x / scale, position.y / scale);
+        mark_as_users_own(m_window, GDK_HINT_USER_POS);
         // Asked for, so no move: only a window manager that puts the window
         // elsewhere makes one.
         m_reports.position_asked(position);
@@ -683,6 +691,7 @@ Result<void> Window::set_size(PhysicalSize size)
         int width = std::max<int>(1, static_cast<int>(size.width / scale));
         int height = std::max<int>(1, static_cast<int>(size.height / scale)) + menu_bar_height();
         gtk_window_resize(m_window, width, height);
+        mark_as_users_own(m_window, GDK_HINT_USER_SIZE);
         m_reports.size_asked(size);
         return {};
     });

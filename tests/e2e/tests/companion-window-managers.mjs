@@ -27,6 +27,8 @@
 // row: kwin-wm --wm kwin --compositor wm
 // row: kwin-picom --wm kwin --compositor picom
 // row: kwin-picom-later --wm kwin
+// row: fvwm-picom --wm fvwm --compositor picom
+// row: fvwm-picom-later --wm fvwm
 import { execFileSync } from 'node:child_process';
 import { paintRoot } from '../lib/companion-compositing.mjs';
 import { BUDDY_TITLE, MAIN_TITLE, assert, assertEqual, brightBlueBoxes, colourShare, composited, env, log, meanColour, plainWindow,
@@ -38,6 +40,11 @@ const laterKind = /-(picom|wm)-later$/.exec(row)?.[1];
 const PLAIN = [0x6f, 0x8f, 0x3f];
 // The centred main window covers the companion's first 24 pixels.
 const MAIN_OVERLAP = 32;
+// fvwm's own configuration ignores the layer hints of every window (unless
+// told EWMHUseStackingOrderHints): there the companion floats above nothing,
+// and fvwm lists no window that skips its window list in
+// _NET_CLIENT_LIST_STACKING. Its row checks the rest.
+const IGNORES_LAYER_HINTS = process.env.E2E_WM === 'fvwm';
 
 function requireRow()
 {
@@ -144,12 +151,15 @@ async function activateFromPager(id, plain)
 }
 
 // Asks the window manager for a change it makes visibly (the plain window's
-// pager entry) and waits for it: whatever was asked of it before is done.
+// pager entry; under fvwm, which takes no request for that once a window is
+// mapped, its being on every workspace) and waits for it: whatever was asked
+// of it before is done.
+const [MARK_STATE, MARK_FLAG] = process.env.E2E_WM === 'fvwm' ? ['_NET_WM_STATE_STICKY', 'sticky'] : ['_NET_WM_STATE_SKIP_PAGER', 'skip_pager'];
 async function markWindowManager(plain)
 {
-    const skipped = x.state(plain.id).includes('_NET_WM_STATE_SKIP_PAGER');
-    execFileSync('wmctrl', ['-i', '-r', String(plain.id), '-b', `${skipped ? 'remove' : 'add'},skip_pager`]);
-    await waitFor('the window manager to handle the requests', () => x.state(plain.id).includes('_NET_WM_STATE_SKIP_PAGER') !== skipped,
+    const marked = x.state(plain.id).includes(MARK_STATE);
+    execFileSync('wmctrl', ['-i', '-r', String(plain.id), '-b', `${marked ? 'remove' : 'add'},${MARK_FLAG}`]);
+    await waitFor('the window manager to handle the requests', () => x.state(plain.id).includes(MARK_STATE) !== marked,
         { timeout: 10000 });
 }
 
@@ -192,13 +202,19 @@ await test(`clicks pass through the companion, which stays out of focus and task
     const plain = await plainWindow({ left: place.x - 60, top: place.y - 40, width: 400, height: 420, title: 'beneath' });
     const { buddy, main, token } = await startComposited();
     const box = x.info(buddy);
-    log(`companion ${buddy} ${JSON.stringify(box)}, frame ${topLevelOf(buddy)}; plain ${plain.id} ${JSON.stringify(x.info(plain.id))}`);
-    assertEqual([box.x, box.y, box.width, box.height], [place.x, place.y, place.width, place.height], 'the companion at its place');
-    assert(x.state(buddy).includes('_NET_WM_STATE_ABOVE'), 'it floats above other windows');
+    log(`companion ${buddy} ${JSON.stringify(box)}, frame ${topLevelOf(buddy)} ${x.frameExtents(buddy)}; plain ${plain.id} ${JSON.stringify(x.info(plain.id))}`);
+    // Its place, where the window manager left it: the corner of the frame
+    // that some draw around it even so (fvwm, awesome), or of the window.
+    assertEqual([...x.frameCorner(buddy), box.width, box.height], [place.x, place.y, place.width, place.height], 'the companion at its place');
     assertEqual(x.desktopOf(buddy), 0xFFFFFFFF, 'it is on every workspace');
-    const stacking = x.stacking();
-    assert(stacking.indexOf(Number(buddy)) > stacking.indexOf(Number(plain.id)) && stacking.indexOf(Number(buddy)) > stacking.indexOf(Number(main)),
-        `it stands above the normal windows: ${stacking}`);
+    if (IGNORES_LAYER_HINTS) {
+        log('not checked: floating above other windows (the window manager ignores layer hints)');
+    } else {
+        assert(x.state(buddy).includes('_NET_WM_STATE_ABOVE'), 'it floats above other windows');
+        const stacking = x.stacking();
+        assert(stacking.indexOf(Number(buddy)) > stacking.indexOf(Number(plain.id)) && stacking.indexOf(Number(buddy)) > stacking.indexOf(Number(main)),
+            `it stands above the normal windows: ${stacking}`);
+    }
 
     // Transparent: the plain window shows through, but for the bubble.
     const plainArea = x.info(plain.id);
@@ -244,11 +260,13 @@ await test(`a page that fails to load draws nothing in the companion, and the en
     paintRoot();
     const { app, buddy, main, token } = await startComposited();
     const box = x.info(buddy);
-    // What the main window's frame leaves of the companion.
+    // What the main window's frame leaves of the companion, left of a panel
+    // that the window manager keeps at the screen's edge (fvwm).
     const page = x.info(main);
     const mainRight = page.x + page.width + (x.frameExtents(main)?.[1] ?? 0);
+    const workArea = x.workArea();
     const clear = { x: Math.max(box.x + MAIN_OVERLAP, mainRight + 16), y: box.y, width: 0, height: box.height };
-    clear.width = box.x + box.width - clear.x;
+    clear.width = Math.min(box.x + box.width, workArea.x + workArea.width) - clear.x;
     // The main window on its sign-in page, past the splash page that leads there.
     await waitFor('the main window\'s sign-in page', () => requests({ host: env.homeHost, pathname: '/login', since: app.startedAt })[0]);
     await waitFor('the companion\'s bubble on the screen', async () => brightBlueBoxes(await screenshot('page-shown'), box)[0], { timeout: 20000 });
@@ -268,12 +286,11 @@ await test(`a page that fails to load draws nothing in the companion, and the en
 
     // The companion's own page fails: no bubble and no text, only what lies beneath.
     await mark(token, 'fail-here');
-    await waitFor('the companion to draw nothing', async () => {
+    await waitFor('the companion to draw nothing: no bubble, and what lies beneath', async () => {
         shot = await screenshot('companion-failed');
         const root = meanColour(shot, { x: 0, y: 0, width: 48, height: 48 });
-        return colourShare(shot, clear, root, { tolerance: 40 }) > 0.995;
+        return brightBlueBoxes(shot, box).length === 0 && colourShare(shot, clear, root, { tolerance: 40 }) > 0.995;
     }, { timeout: 20000 });
-    assertEqual(brightBlueBoxes(shot, box), [], 'no bubble');
     assert(Number(x.windowAt(box.x + 140, box.y + 230)) !== topLevelOf(buddy), 'the companion still lets the pointer through');
     expectOutOfTheWay(buddy, 'after the failed load');
 });

@@ -226,6 +226,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, FramesOfAClickThroughWindow,
         Framing { "frame_holding_another_client", std::nullopt, { 1611, 533, 290, 483 }, { 5, 5, 18, 5 }, true, false }),
     [](const testing::TestParamInfo<Framing>& info) { return std::string(info.param.name); });
 
+// fvwm frames the window with borders first, then takes them away: the
+// frame is larger than the extents tell for a moment, and fits later.
+TEST_F(ClickThroughWindow, FrameThatComesToFitLosesItsRegion)
+{
+    ::Window frame = manager().make(0, { 1616, 556, 290, 483 });
+    manager().tell_extents(0, 0, 18, 0);
+    manager().take_client(frame, 0, 18);
+    settle();
+    ASSERT_EQ(manager().input(frame), whole(290, 483)) << "larger than the extents tell";
+
+    manager().resize(frame, window_width, window_height + 18);
+    settle();
+    EXPECT_EQ(manager().input(frame), std::vector<Rectangle> {});
+}
+
 // The window manager changes a frame's input region, or its size, while it
 // lets clicks through: click-through off gives the frame the newest region
 // the window manager set, not the one it had when first emptied.

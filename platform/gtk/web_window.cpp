@@ -15,6 +15,7 @@
 #include "window_theme.h"
 
 #include <cmath>
+#include <utility>
 #include <variant>
 
 namespace platform::gtk {
@@ -176,6 +177,7 @@ void Window::build(WindowSettings& settings)
     if (settings.position) {
         gtk_window_move(m_window, static_cast<int>(std::lround(settings.position->x)), static_cast<int>(std::lround(settings.position->y)));
         mark_as_users_own(m_window, static_cast<GdkWindowHints>(GDK_HINT_USER_POS | GDK_HINT_USER_SIZE));
+        m_place_to_keep = GdkPoint { static_cast<int>(std::lround(settings.position->x)), static_cast<int>(std::lround(settings.position->y)) };
     } else if (settings.centered) {
         Result<std::optional<Monitor>> monitor = m_app.primary_monitor();
         if (monitor && monitor.value()) {
@@ -368,6 +370,15 @@ gboolean Window::on_map_event(GtkWidget*, GdkEvent*, gpointer data)
 {
     auto* self = static_cast<Window*>(data);
     self->take_map();
+    if (std::optional<GdkPoint> place = std::exchange(self->m_place_to_keep, std::nullopt)) {
+        // Some window managers (awesome) place every new window themselves,
+        // even one whose place is the user's own: it is put back once. A
+        // window manager that moves it again has the last word.
+        int x = 0, y = 0;
+        gtk_window_get_position(self->m_window, &x, &y);
+        if (x != place->x || y != place->y)
+            gtk_window_move(self->m_window, place->x, place->y);
+    }
     if (self->m_restore_focus_on_map) {
         // It appeared without taking focus; from now on it may be focused on
         // request like any other window.

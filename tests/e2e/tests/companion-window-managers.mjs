@@ -277,12 +277,14 @@ await test(`a page that fails to load draws nothing in the companion, and the en
     const text = { x: page.x, y: page.y + x.menuBarHeight(main), width: 800, height: 300 };
     await mark(token, 'fail-main');
     let shot;
-    await waitFor('the main window\'s error page', async () => {
+    let dark = 0;
+    await waitFor('the main window\'s error page, with its text', async () => {
         shot = await screenshot('main-failed');
-        return colourShare(shot, text, [255, 255, 255], { tolerance: 30 }) > 0.8;
-    }, { timeout: 30000 });
-    const dark = colourShare(shot, text, [0, 0, 0], { tolerance: 80 });
-    assert(dark > 0.002, `the main window's error page has its text: ${(100 * dark).toFixed(2)} % dark`);
+        dark = colourShare(shot, text, [0, 0, 0], { tolerance: 80 });
+        return colourShare(shot, text, [255, 255, 255], { tolerance: 30 }) > 0.8 && dark > 0.002;
+    }, { timeout: 30000 }).catch((error) => {
+        throw new Error(`${error.message}; the text area was ${(100 * dark).toFixed(2)} % dark`);
+    });
 
     // The companion's own page fails: no bubble and no text, only what lies beneath.
     await mark(token, 'fail-here');

@@ -54,6 +54,10 @@ platform::WindowSettings buddy_window_settings(platform::Application& app, platf
     settings.always_on_top = true;
     settings.visible_on_all_workspaces = true;
     settings.focused = false;
+    // Part of the build, so that window managers see it when they first take
+    // the window: some keep a window in their task lists and window switchers
+    // if it asks to leave them only after it has appeared.
+    settings.ignore_cursor_events = true;
     settings.on_navigation = [app = &app](const platform::Url& url) {
         return buddy_navigation_policy(*app, url);
     };
@@ -97,7 +101,6 @@ platform::Result<void> setup_shell(platform::Application& app, bool start_hidden
     auto buddy = app.create_window(buddy_window_settings(app, position, buddy_url(tumo_off)));
     if (!buddy)
         return buddy.error();
-    (void)buddy.value()->set_ignore_cursor_events(true);
 
     if (!flag_exists(app, AUTOSTART_INIT_FLAG)) {
         (void)app.autostart().enable();

@@ -1,5 +1,7 @@
 #include "click_through.h"
 
+#include "x11_property.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -30,7 +32,8 @@ struct ClickThrough {
     bool skipped_pager { false };
     bool had_take_focus { false };
     int shape_event_base { -1 };
-    // The ancestors whose shape changes we follow, and those we emptied.
+    // The ancestors whose changes of shape and size we follow, and those we
+    // emptied.
     std::vector<::Window> watched;
     std::vector<EmptiedFrame> emptied;
 };
@@ -57,8 +60,8 @@ std::optional<X11Window> x11_window(GtkWindow* window)
     return X11Window { display, GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(native) };
 }
 
-// The windows between `xid` and the root, nearest first: the frames that a
-// reparenting window manager has put around it (none without one).
+// The windows between `xid` and the root, nearest first (none without a
+// reparenting window manager).
 std::vector<::Window> ancestors(Display* display, ::Window xid)
 {
     std::vector<::Window> found;
@@ -77,6 +80,78 @@ std::vector<::Window> ancestors(Display* display, ::Window xid)
         window = parent;
     }
     return found;
+}
+
+struct OuterSize {
+    int width;
+    int height;
+};
+
+std::optional<OuterSize> outer_size(Display* display, ::Window xid)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, xid, &attributes))
+        return std::nullopt;
+    return OuterSize { attributes.width + 2 * attributes.border_width, attributes.height + 2 * attributes.border_width };
+}
+
+bool is_client(Display* display, Atom wm_state, ::Window xid)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    bool found = XGetWindowProperty(display, xid, wm_state, 0, 0, False, AnyPropertyType, &type, &format, &count, &remaining, &data) == Success
+        && type != None;
+    if (data)
+        XFree(data);
+    return found;
+}
+
+// Whether a client window other than `own` lies inside `xid` (its own
+// windows are not looked into).
+bool holds_other_clients(Display* display, Atom wm_state, ::Window xid, ::Window own)
+{
+    ::Window root = None, parent = None;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, xid, &root, &parent, &children, &count))
+        return true;
+    bool found = false;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        if (children[i] == own)
+            continue;
+        found = is_client(display, wm_state, children[i]) || holds_other_clients(display, wm_state, children[i], own);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// Those of our ancestors (nearest first) that frame our window and nothing
+// else: each holds no other client, and is no larger than our window with
+// the frame that the window manager says it drew around it
+// (_NET_FRAME_EXTENTS). A window manager may keep its frames in a container
+// or a virtual root as large as the screen, with every other window in it;
+// that one, and those above it, keep taking clicks.
+std::vector<::Window> frames_among(const X11Window& own, const std::vector<::Window>& ancestors)
+{
+    std::vector<::Window> frames;
+    std::optional<OuterSize> size = outer_size(own.xdisplay, own.xid);
+    if (!size)
+        return frames;
+    // Left, right, top, bottom; none without a frame that the window manager tells of.
+    std::vector<unsigned long> extents = cardinal_property(own.display, own.xid, "_NET_FRAME_EXTENTS", 4).value_or(std::vector<unsigned long>(4, 0));
+    long widest = size->width + static_cast<long>(extents[0]) + static_cast<long>(extents[1]);
+    long tallest = size->height + static_cast<long>(extents[2]) + static_cast<long>(extents[3]);
+    Atom wm_state = gdk_x11_get_xatom_by_name_for_display(own.display, "WM_STATE");
+    for (::Window xid : ancestors) {
+        std::optional<OuterSize> frame = outer_size(own.xdisplay, xid);
+        if (!frame || frame->width > widest || frame->height > tallest || holds_other_clients(own.xdisplay, wm_state, xid, own.xid))
+            break;
+        frames.push_back(xid);
+    }
+    return frames;
 }
 
 std::vector<XRectangle> input_region(Display* display, ::Window xid)
@@ -119,10 +194,11 @@ void restore(Display* display, const EmptiedFrame& frame)
 // too, and most of them copy a client's bounding shape to the frame but not
 // its input shape (or only when they composite from the start). So the frame
 // windows around ours get an empty input region as well, each time the
-// window manager may have remade or reshaped them: at a reparenting, a map,
-// a change of compositing, and any shape change of a frame. A frame that our
-// window leaves, and each one when click-through goes off, gets back the
-// region it had.
+// window manager may have remade, reshaped or resized them: at a
+// reparenting, a map, a change of our size, of the frame extents or of
+// compositing, and any change of shape or size of a window around ours. A
+// window that no longer frames ours alone, and each one when click-through
+// goes off, gets back the region that the window manager last gave it.
 void follow_frames(ClickThrough& state)
 {
     std::optional<X11Window> own = x11_window(state.window);
@@ -130,8 +206,10 @@ void follow_frames(ClickThrough& state)
         return;
     Display* display = own->xdisplay;
     gdk_x11_display_error_trap_push(own->display);
-    std::vector<::Window> frames = state.on ? ancestors(display, own->xid) : std::vector<::Window> {};
+    std::vector<::Window> around = state.on ? ancestors(display, own->xid) : std::vector<::Window> {};
+    std::vector<::Window> frames = frames_among(*own, around);
     auto framing = [&frames](::Window xid) { return std::find(frames.begin(), frames.end(), xid) != frames.end(); };
+    auto is_around = [&around](::Window xid) { return std::find(around.begin(), around.end(), xid) != around.end(); };
 
     for (const EmptiedFrame& frame : state.emptied) {
         if (!framing(frame.xid))
@@ -139,24 +217,34 @@ void follow_frames(ClickThrough& state)
     }
     std::erase_if(state.emptied, [&](const EmptiedFrame& frame) { return !framing(frame.xid); });
     for (::Window xid : state.watched) {
-        if (!framing(xid))
+        if (!is_around(xid)) {
             XShapeSelectInput(display, xid, 0);
+            XSelectInput(display, xid, NoEventMask);
+        }
     }
-    std::erase_if(state.watched, [&](::Window xid) { return !framing(xid); });
-
-    for (::Window xid : frames) {
+    std::erase_if(state.watched, [&](::Window xid) { return !is_around(xid); });
+    for (::Window xid : around) {
         if (std::find(state.watched.begin(), state.watched.end(), xid) == state.watched.end()) {
-            // Selected before the region is read: a change after the read
-            // arrives as an event.
+            // Selected before the region and size are read: a change after
+            // the reads arrives as an event.
             XShapeSelectInput(display, xid, ShapeNotifyMask);
+            XSelectInput(display, xid, StructureNotifyMask);
             state.watched.push_back(xid);
         }
+    }
+
+    for (::Window xid : frames) {
+        // Empty once we have emptied it, unless the window manager has set
+        // a region since: that one is the frame's now.
         std::vector<XRectangle> input = input_region(display, xid);
         if (input.empty())
             continue;
-        bool known = std::any_of(state.emptied.begin(), state.emptied.end(), [xid](const EmptiedFrame& frame) { return frame.xid == xid; });
-        if (!known)
-            state.emptied.push_back(EmptiedFrame { xid, is_unshaped(display, xid, input), std::move(input) });
+        EmptiedFrame taken { xid, is_unshaped(display, xid, input), std::move(input) };
+        auto known = std::find_if(state.emptied.begin(), state.emptied.end(), [xid](const EmptiedFrame& frame) { return frame.xid == xid; });
+        if (known != state.emptied.end())
+            *known = std::move(taken);
+        else
+            state.emptied.push_back(std::move(taken));
         XShapeCombineRectangles(display, xid, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
     }
     gdk_x11_display_error_trap_pop_ignored(own->display);
@@ -216,17 +304,21 @@ GdkFilterReturn on_x_event(GdkXEvent* native_event, GdkEvent*, gpointer data)
         return GDK_FILTER_CONTINUE;
     const XEvent* event = static_cast<const XEvent*>(native_event);
     bool ours = (event->type == ReparentNotify && event->xreparent.window == own->xid)
-        || (event->type == MapNotify && event->xmap.window == own->xid);
-    bool frame_reshaped = state.shape_event_base >= 0 && event->type == state.shape_event_base + ShapeNotify
-        && std::find(state.watched.begin(), state.watched.end(), event->xany.window) != state.watched.end();
-    if (ours || frame_reshaped)
+        || (event->type == MapNotify && event->xmap.window == own->xid)
+        || (event->type == ConfigureNotify && event->xconfigure.window == own->xid)
+        || (event->type == PropertyNotify && event->xproperty.window == own->xid
+            && event->xproperty.atom == gdk_x11_get_xatom_by_name_for_display(own->display, "_NET_FRAME_EXTENTS"));
+    bool around = std::find(state.watched.begin(), state.watched.end(), event->xany.window) != state.watched.end();
+    bool frame_changed = around
+        && ((state.shape_event_base >= 0 && event->type == state.shape_event_base + ShapeNotify) || event->type == ConfigureNotify);
+    if (ours || frame_changed)
         follow_frames(state);
     if (event->type == PropertyNotify && event->xproperty.window == own->xid
         && event->xproperty.atom == gdk_x11_get_xatom_by_name_for_display(own->display, "_NET_WM_STATE"))
         decline_attention(state);
-    // Shape changes of the window manager's windows are of no interest to
+    // What we follow of the window manager's windows is of no interest to
     // the toolkit.
-    return frame_reshaped ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
+    return around ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
 }
 
 void on_composited_changed(GtkWindow* window)

@@ -8,12 +8,14 @@
 #include "page_scripts.h"
 #include "schemes.h"
 #include "uncomposited_screen.h"
+#include "users_own_place.h"
 #include "window_activation.h"
 #include "window_frame.h"
 #include "window_placement.h"
 #include "window_theme.h"
 
 #include <cmath>
+#include <utility>
 #include <variant>
 
 namespace platform::gtk {
@@ -174,6 +176,8 @@ void Window::build(WindowSettings& settings)
     // Position: given, or centred on the primary display's work area.
     if (settings.position) {
         gtk_window_move(m_window, static_cast<int>(std::lround(settings.position->x)), static_cast<int>(std::lround(settings.position->y)));
+        mark_as_users_own(m_window, static_cast<GdkWindowHints>(GDK_HINT_USER_POS | GDK_HINT_USER_SIZE));
+        m_place_to_keep = GdkPoint { static_cast<int>(std::lround(settings.position->x)), static_cast<int>(std::lround(settings.position->y)) };
     } else if (settings.centered) {
         Result<std::optional<Monitor>> monitor = m_app.primary_monitor();
         if (monitor && monitor.value()) {
@@ -206,6 +210,11 @@ void Window::build(WindowSettings& settings)
     gtk_widget_realize(window);
     gdk_window_add_filter(gtk_widget_get_window(window), on_x_event, this);
     m_reports.frame_reported(frame_edges(gtk_widget_get_window(window)));
+
+    // Window managers read what click-through means for them (no task-list
+    // entry, no focus) when they take the window, and some never look again.
+    if (settings.ignore_cursor_events)
+        set_click_through(m_window, true);
 
     webkit_web_view_load_uri(m_web_view, first_uri.c_str());
 
@@ -362,6 +371,15 @@ gboolean Window::on_map_event(GtkWidget*, GdkEvent*, gpointer data)
 {
     auto* self = static_cast<Window*>(data);
     self->take_map();
+    if (std::optional<GdkPoint> place = std::exchange(self->m_place_to_keep, std::nullopt)) {
+        // Some window managers (awesome) place every new window themselves,
+        // even one whose place is the user's own: it is put back once. A
+        // window manager that moves it again has the last word.
+        int x = 0, y = 0;
+        gtk_window_get_position(self->m_window, &x, &y);
+        if (x != place->x || y != place->y)
+            gtk_window_move(self->m_window, place->x, place->y);
+    }
     if (self->m_restore_focus_on_map) {
         // It appeared without taking focus; from now on it may be focused on
         // request like any other window.
@@ -671,6 +689,7 @@ Result<void> Window::set_position(PhysicalPosition position)
     return on_live_window(*this, [&]() -> Result<void> {
         int scale = gtk_scale();
         gtk_window_move(m_window, position.x / scale, position.y / scale);
+        mark_as_users_own(m_window, GDK_HINT_USER_POS);
         // Asked for, so no move: only a window manager that puts the window
         // elsewhere makes one.
         m_reports.position_asked(position);
@@ -687,6 +706,7 @@ Result<void> Window::set_size(PhysicalSize size)
         int width = std::max<int>(1, static_cast<int>(size.width / scale));
         int height = std::max<int>(1, static_cast<int>(size.height / scale)) + menu_bar_height();
         gtk_window_resize(m_window, width, height);
+        mark_as_users_own(m_window, GDK_HINT_USER_SIZE);
         m_reports.size_asked(size);
         return {};
     });

@@ -151,6 +151,9 @@ private:
     GdkWindowState m_state { GdkWindowState(0) };
     bool m_focused { false };
     bool m_restore_focus_on_map { false };
+    // The place the window was built with, until its first map: where a
+    // window manager that places windows itself is asked once to put it back.
+    std::optional<GdkPoint> m_place_to_keep;
 
     struct ButtonPress {
         guint button;

@@ -71,6 +71,18 @@ guint32 present_to_user(GtkWindow* window)
 {
     guint32 time = user_action_time(window);
     bring_to_current_workspace(window);
+    // A minimized window is mapped again by the request to unminimize it,
+    // or by the activation itself. The toolkit's present would ask for a
+    // second map while the first is under way, and a window manager that
+    // has mapped the window meanwhile may answer it with a synthetic
+    // MapNotify (fvwm does), which GDK takes for a real one: it then thaws
+    // updates that it never froze, a toolkit critical. So a minimized
+    // window is only activated.
+    GdkWindow* gdk_window = x11_window_of(window);
+    if (gdk_window && gtk_widget_get_visible(GTK_WIDGET(window)) && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED)) {
+        gdk_window_focus(gdk_window, time);
+        return time;
+    }
     gtk_window_present_with_time(window, time);
     return time;
 }

@@ -63,6 +63,7 @@ FakeWindow::FakeWindow(std::shared_ptr<Recorder> recorder, WindowSettings settin
     , m_focused(m_settings.visible && m_settings.focused)
     , m_decorated(m_settings.decorations)
 {
+    m_ignore_cursor_events = m_settings.ignore_cursor_events;
     if (m_settings.position)
         m_position = { static_cast<int32_t>(m_settings.position->x), static_cast<int32_t>(m_settings.position->y) };
 }

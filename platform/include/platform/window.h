@@ -66,6 +66,7 @@ struct WindowSettings {
     bool always_on_top { false };
     bool visible_on_all_workspaces { false };
     bool focused { true }; // window and web view take focus at creation
+    bool ignore_cursor_events { false }; // click-through from before it first appears
     bool drag_drop_handler { true }; // false: file drops reach the page as HTML drag and drop
     std::vector<InitScript> init_scripts;
     NavigationHandler on_navigation; // empty: every navigation goes on

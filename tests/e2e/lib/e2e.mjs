@@ -667,7 +667,7 @@ export async function watchWindow(id)
         else if (parts[0] === 'state')
             watch.events.push({ kind: 'state', atoms: parts.slice(1, -1), ms });
         else if (parts[0] === 'map' || parts[0] === 'unmap')
-            watch.events.push({ kind: parts[0], ms });
+            watch.events.push({ kind: parts[0], synthetic: parts[1] === 'synthetic', ms });
     });
     watch.stop = probe.stop;
     await waitFor('the watch on the window', () => watch.started, { timeout: 10000 });

@@ -46,7 +46,8 @@
 //                                 the parent, synthetic ones, sent by the window
 //                                 manager, relative to the root), "state ATOM..."
 //                                 for every change of _NET_WM_STATE, "map" and
-//                                 "unmap"; each line ends with the milliseconds
+//                                 "unmap" (each real or synthetic); each line
+//                                 ends with the milliseconds
 //                                 since the watch began
 //
 // WINDOW is a number (decimal or 0x hex). Exits 1 on a bad window or display.
@@ -333,9 +334,9 @@ static int watch_window(Display* display, Window window)
                 XFree(data);
             printf(" %.0f\n", elapsed_ms(&since));
         } else if (event.type == MapNotify) {
-            printf("map %.0f\n", elapsed_ms(&since));
+            printf("map %s %.0f\n", event.xmap.send_event ? "synthetic" : "real", elapsed_ms(&since));
         } else if (event.type == UnmapNotify) {
-            printf("unmap %.0f\n", elapsed_ms(&since));
+            printf("unmap %s %.0f\n", event.xunmap.send_event ? "synthetic" : "real", elapsed_ms(&since));
         } else if (event.type == DestroyNotify) {
             break;
         } else {

@@ -25,6 +25,7 @@
 // row: xfwm4-scale-2 --wm xfwm4 --screen 3840x2160x24 --scale 2
 // row: mutter-scale-2 --wm mutter --compositor wm --screen 3840x2160x24 --scale 2
 // row: icewm-scale-2 --wm icewm --screen 3840x2160x24 --scale 2
+// row: fvwm --wm fvwm
 import fs from 'node:fs';
 import { assert, assertEqual, chooseTrayMenuEntry, env, log, plainWindow, readWindowState, reports, requireApp, skip, startApp, startTrayer, test, waitFor, waitForTrayIcon, waitForWindow, watchActivations, watchWindow, windowStateText, writeWindowState, x, MAIN_TITLE } from '../lib/e2e.mjs';
 // A login session that never shows the main window keeps its entry: the
@@ -44,11 +45,51 @@ const PLACE = { x: ENTRY.x, y: ENTRY.y, width: ENTRY.width, height: ENTRY.height
 // Somewhere else the user moves the window to and back from.
 const ELSEWHERE = { x: 500 * SCALE, y: 300 * SCALE, width: 900 * SCALE, height: 600 * SCALE };
 
+// fvwm runs with the configuration it ships, and the fvwm row checks the
+// main window's place and size only, not its states, since that
+// configuration:
+// - takes no _NET_WM_STATE request once a window is mapped and reports no
+//   maximized state: the maximize cases are skipped there;
+// - leaves _NET_WM_STATE_HIDDEN on a minimized window that it maps again at
+//   the window's own request (it rewrites the property only when it changes
+//   a state itself): there a window is minimized when its WM_STATE says
+//   Iconic;
+// - gives the focus to the window that the pointer enters, never on a
+//   click (SloppyFocus): there the user's pointer comes into the other
+//   application before clicking it;
+// - takes no request to move a window to the first workspace (it reads
+//   desktop 0 as invalid) and activates the window where it is: there the
+//   user is not checked to stay on the first workspace.
+const FVWM = process.env.E2E_WM === 'fvwm';
+
 function requireWindowManager()
 {
     requireApp();
     if (!process.env.E2E_WM || process.env.E2E_WM === 'none')
         skip('runs as a table across window managers (tests/e2e/run window-geometry)');
+}
+
+const minimized = (id) => (FVWM ? x.wmState(id) === 'Iconic' : x.isMinimized(id));
+
+// Shown on the workspace the user is on.
+function onScreen(id)
+{
+    if (!x.viewable(id) || x.wmState(id) === 'Iconic' || minimized(id))
+        return false;
+    const desktop = x.desktopOf(id);
+    return desktop === null || desktop === 0xFFFFFFFF || desktop === x.currentDesktop();
+}
+
+// The topmost normal window on screen in `order` (bottom to top).
+function topmostNormal(order)
+{
+    const normal = order.filter((w) => {
+        const type = x.prop(w, '_NET_WM_WINDOW_TYPE') ?? '';
+        const state = x.state(w);
+        return (!type.includes('_NET_WM_WINDOW_TYPE_') || type.includes('_NET_WM_WINDOW_TYPE_NORMAL'))
+            && !state.includes('_NET_WM_STATE_ABOVE') && !state.includes('_NET_WM_STATE_BELOW') && onScreen(w);
+    });
+    return normal.length ? normal[normal.length - 1] : null;
 }
 
 // Where the window stands and how large its page is: the frame's corner,
@@ -257,6 +298,8 @@ const MAXIMIZED_CASES = [
 for (const { name, close } of MAXIMIZED_CASES) {
     await test(`a maximized window ${name} at the end comes back maximized, then unmaximizes to its place (${process.env.E2E_WM})`, async () => {
         requireWindowManager();
+        if (FVWM)
+            skip('fvwm\'s own configuration takes no maximize request from a pager and reports no maximized state');
         const label = close ? 'closed' : 'open';
         const first = await start(`maximize-${label}`, ENTRY);
         await waitForPlace(first.main, PLACE, 'restored');
@@ -313,16 +356,16 @@ await test(`minimizing and restoring from the tray keeps the place (${process.en
     const clickIcon = () => x.click(icon.x + Math.floor(icon.width / 2), icon.y + Math.floor(icon.height / 2), 1);
     for (let round = 1; round <= 3; ++round) {
         x.minimize(main);
-        await waitFor(`round ${round}: minimized`, () => x.isMinimized(main) && !x.onScreen(main), { timeout: 10000 });
+        await waitFor(`round ${round}: minimized`, () => minimized(main) && !onScreen(main), { timeout: 10000 });
         clickIcon();
-        await waitFor(`round ${round}: shown again`, () => x.onScreen(main), { timeout: 10000 });
+        await waitFor(`round ${round}: shown again`, () => onScreen(main), { timeout: 10000 });
         await waitForPlace(main, PLACE, `round ${round}: back`);
     }
     // The session ends the moment the window is back.
     x.minimize(main);
-    await waitFor('minimized once more', () => x.isMinimized(main) && !x.onScreen(main), { timeout: 10000 });
+    await waitFor('minimized once more', () => minimized(main) && !onScreen(main), { timeout: 10000 });
     clickIcon();
-    await waitFor('shown once more', () => x.onScreen(main), { timeout: 10000, interval: 5 });
+    await waitFor('shown once more', () => onScreen(main), { timeout: 10000, interval: 5 });
     await end(app);
     const entry = saved().entry;
     log(`saved: ${JSON.stringify(entry)}`);
@@ -349,7 +392,7 @@ const PLACES = [
 async function minimizeAndWait(main)
 {
     x.minimize(main);
-    await waitFor('the main window to minimize', () => x.isMinimized(main) && !x.onScreen(main), { timeout: 10000 });
+    await waitFor('the main window to minimize', () => minimized(main) && !onScreen(main), { timeout: 10000 });
 }
 
 const WAYS = [
@@ -383,12 +426,12 @@ function presented(main)
     return {
         viewable: x.viewable(main) && x.wmState(main) === 'Normal',
         onCurrentWorkspace: desktop === x.currentDesktop() || desktop === 0xFFFFFFFF,
-        topmost: x.topmostNormal(x.serverStacking()) === id,
-        listedTopmost: LISTS_STACKING_LATE || x.topmostNormal() === id,
+        topmost: topmostNormal(x.serverStacking()) === id,
+        listedTopmost: LISTS_STACKING_LATE || topmostNormal(x.stacking()) === id,
         active: x.activeWindow() === id,
         focused: x.hasFocus(main),
         demandsAttention: state.includes('_NET_WM_STATE_DEMANDS_ATTENTION'),
-        minimized: state.includes('_NET_WM_STATE_HIDDEN'),
+        minimized: minimized(main),
     };
 }
 const PRESENTED = { viewable: true, onCurrentWorkspace: true, topmost: true, listedTopmost: true, active: true, focused: true,
@@ -420,7 +463,7 @@ for (const { name, entry, places } of STARTS) {
             fs.rmSync(env.windowStateFile, { force: true });
         const { main } = await start(entry ? 'present-restored' : 'present-first-run', entry);
         const icon = await waitForTrayIcon(panel);
-        await waitFor('the main window shown', () => x.onScreen(main), { timeout: 15000 });
+        await waitFor('the main window shown', () => onScreen(main), { timeout: 15000 });
         log(`at start: ${JSON.stringify(presented(main))}`);
 
         const failures = [];
@@ -433,16 +476,18 @@ for (const { name, entry, places } of STARTS) {
                 await place.leave(main);
                 if (place.away) {
                     await x.switchDesktop((x.currentDesktop() + 1) % 2);
-                    await waitFor('the main window out of sight', () => !x.onScreen(main), { timeout: 10000 });
+                    await waitFor('the main window out of sight', () => !onScreen(main), { timeout: 10000 });
                 }
                 const userDesktop = x.currentDesktop();
                 // The user works in the other application, which comes over
                 // the main window where that is on screen.
                 const presses = other.presses.length;
+                if (FVWM)
+                    x.movePointer(5, x.screen().height - 5);
                 x.click(...OTHER_CLICK);
                 const over = () => {
                     const order = x.serverStacking();
-                    return !x.onScreen(main) || order.indexOf(Number(other.id)) > order.indexOf(Number(main));
+                    return !onScreen(main) || order.indexOf(Number(other.id)) > order.indexOf(Number(main));
                 };
                 await waitForValue('the other application active, over the main window, and told of the click',
                     () => ({ active: x.activeWindow(), over: over(), told: other.presses.length > presses }),
@@ -451,8 +496,13 @@ for (const { name, entry, places } of STARTS) {
                 const activations = await watchActivations(main);
                 await way.present({ icon, round: `${entry ? 'restored' : 'first'}-${round}` });
                 try {
-                    await waitForValue(`${what}: presented`, () => presented(main), PRESENTED);
-                    assertEqual(x.currentDesktop(), userDesktop, `${what}: the user stays on their workspace`);
+                    if (FVWM && userDesktop === 0) {
+                        log('not checked: the user stays on the first workspace (fvwm moves no window there)');
+                        await waitForValue(`${what}: presented`, () => ({ ...presented(main), onCurrentWorkspace: true }), PRESENTED);
+                    } else {
+                        await waitForValue(`${what}: presented`, () => presented(main), PRESENTED);
+                        assertEqual(x.currentDesktop(), userDesktop, `${what}: the user stays on their workspace`);
+                    }
                     // The request carries the time of what the user just did,
                     // not of an earlier event that the app saw before the user
                     // went on working elsewhere (which a window manager rightly refuses).
@@ -464,7 +514,7 @@ for (const { name, entry, places } of STARTS) {
                     failures.push(`${round} (${what}): ${error.message}`);
                     // The next round starts from the window shown, active, on the user's workspace.
                     x.activate(main);
-                    await waitFor('the main window back for the next round', () => x.onScreen(main), { timeout: 10000 }).catch(() => {});
+                    await waitFor('the main window back for the next round', () => onScreen(main), { timeout: 10000 }).catch(() => {});
                 } finally {
                     await activations.stop();
                 }

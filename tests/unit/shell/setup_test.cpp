@@ -29,7 +29,6 @@ TEST_F(SetupStep, FirstRunInOrder)
                                  "app_config_dir", // tumo-off
                                  "primary_monitor",
                                  "create_window buddy",
-                                 "buddy.set_ignore_cursor_events true",
                                  "app_config_dir", // autostart-init
                                  "autostart.enable",
                                  "app_config_dir", // writing autostart-init
@@ -68,6 +67,7 @@ TEST_F(SetupStep, MainWindowSettings)
     EXPECT_FALSE(main.always_on_top);
     EXPECT_FALSE(main.visible_on_all_workspaces);
     EXPECT_TRUE(main.focused);
+    EXPECT_FALSE(main.ignore_cursor_events);
     EXPECT_FALSE(main.drag_drop_handler);
     ASSERT_EQ(main.init_scripts.size(), 1u);
     EXPECT_EQ(main.init_scripts[0].source, page_script());
@@ -100,6 +100,8 @@ TEST_F(SetupStep, BuddyWindowSettings)
     EXPECT_TRUE(settings.always_on_top);
     EXPECT_TRUE(settings.visible_on_all_workspaces);
     EXPECT_FALSE(settings.focused);
+    // Click-through from the start: part of the build, not a later call.
+    EXPECT_TRUE(settings.ignore_cursor_events);
     EXPECT_TRUE(settings.drag_drop_handler);
     EXPECT_TRUE(settings.init_scripts.empty());
     ASSERT_TRUE(settings.on_navigation);
@@ -174,7 +176,6 @@ TEST_F(SetupStep, UnresolvableConfigurationFolderRegistersEveryTime)
 TEST_F(SetupStep, DroppedFailuresDoNotEndSetup)
 {
     app.fail("main.add_event_listener", "no");
-    app.fail("buddy.set_ignore_cursor_events", "no");
     app.fail("primary_monitor", "no");
     EXPECT_TRUE(setup_shell(app, false));
     EXPECT_EQ(app.tray_icons().size(), 1u);

@@ -151,7 +151,29 @@ Result<void> BackendApp::initialise()
 
     register_local_content_scheme(*this);
     register_page_bridge_scheme(*this);
+
+    // The screen tells every change of the arrangement at once, after the
+    // display's list of monitors and its primary one are brought up to date
+    // (a monitor's own removal is told while the primary one is not yet).
+    g_signal_connect(gdk_screen_get_default(), "monitors-changed", G_CALLBACK(on_monitors_changed), this);
     return {};
+}
+
+void BackendApp::on_monitors_changed(GdkScreen*, gpointer data)
+{
+    auto& app = *static_cast<BackendApp*>(data);
+    if (app.m_exiting)
+        return;
+    // A listener may add another one; those added meanwhile wait for the
+    // next change.
+    std::vector<DisplaysListener> listeners = app.m_displays_listeners;
+    for (const DisplaysListener& listener : listeners)
+        listener();
+}
+
+void BackendApp::add_displays_listener(DisplaysListener listener)
+{
+    on_main_thread([&] { m_displays_listeners.push_back(std::move(listener)); });
 }
 
 gboolean BackendApp::on_loop_ready(gpointer data)

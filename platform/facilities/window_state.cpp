@@ -1,6 +1,7 @@
 #include "platform/facilities/window_state.h"
 
 #include "atomic_file.h"
+#include "window_placement.h"
 
 #include <algorithm>
 #include <array>
@@ -367,8 +368,13 @@ static std::optional<PhysicalPosition> apply(Window& window, const WindowState& 
 {
     if (!window.set_decorations(state.decorated))
         return std::nullopt;
-    PhysicalPosition position = state.maximized ? PhysicalPosition { state.prev_x, state.prev_y } : PhysicalPosition { state.x, state.y };
     PhysicalSize size { state.width, state.height };
+    // A window maximized on one display and then sent to another keeps the
+    // place it goes back to on the first: it comes back maximized on the
+    // display it was on, and goes back to its place moved onto that one.
+    PhysicalPosition position = state.maximized
+        ? normal_position_on_display_of({ state.prev_x, state.prev_y }, size, { state.x, state.y }, monitors)
+        : PhysicalPosition { state.x, state.y };
     std::optional<PhysicalPosition> placed;
     if (is_on_some_monitor(position, size, monitors)) {
         if (!window.set_position(position))

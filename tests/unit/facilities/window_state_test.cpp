@@ -464,6 +464,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowStateRestore,
         RestoreCase { "failing_decorations", saved_state(), "decorations", { "decorations on" } }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Maximized on one display and sent to another, the window comes back
+// maximized on the display it was on, from its normal place moved there.
+TEST(WindowStateKeeperTest, MaximizedWindowComesBackOnItsDisplay)
+{
+    const std::vector<Monitor> two_displays = { Monitor { { 0, 0 }, { 1920, 1080 } }, Monitor { { 1920, 0 }, { 1920, 1080 } } };
+    struct Case {
+        const char* name;
+        WindowState saved;
+        PhysicalPosition placed;
+    };
+    const WindowState maximized_left { 1360, 900, 0, 0, 300, 200, true, true, true, false };
+    for (const auto& c : std::vector<Case> {
+             { "maximized on the left display", maximized_left, { 300, 200 } },
+             { "sent to the right display", with(maximized_left, [](auto& s) { s.x = 1920; }), { 2220, 200 } },
+             { "normal on the right display", with(maximized_left, [](auto& s) { s.x = 2220; s.y = 200; s.maximized = false; }), { 2220, 200 } },
+         }) {
+        WindowStateKeeper keeper({}, "/nonexistent/state.json");
+        keeper.set_states({ { "main", c.saved } });
+        TestWindow window;
+        keeper.restore(window, two_displays);
+        ASSERT_GE(window.journal.size(), 2u) << c.name;
+        EXPECT_EQ(window.journal[1], "position " + std::to_string(c.placed.x) + "," + std::to_string(c.placed.y)) << c.name;
+        WindowState entry = keeper.states().at("main");
+        EXPECT_EQ((PhysicalPosition { entry.x, entry.y }), c.placed) << c.name;
+    }
+}
+
 TEST(WindowStateKeeperTest, MissingEntryRecordsTheLiveWindow)
 {
     WindowStateKeeper keeper({}, "/nonexistent/state.json");

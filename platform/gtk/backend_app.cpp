@@ -164,6 +164,8 @@ void BackendApp::on_monitors_changed(GdkScreen*, gpointer data)
     auto& app = *static_cast<BackendApp*>(data);
     if (app.m_exiting)
         return;
+    for (Window* window : app.live_windows())
+        window->displays_changed();
     // A listener may add another one; those added meanwhile wait for the
     // next change.
     std::vector<DisplaysListener> listeners = app.m_displays_listeners;
@@ -223,6 +225,10 @@ void BackendApp::exit_on_main_thread(int status)
 {
     if (!m_exiting) {
         m_exiting = true;
+        // The display is still there: a place that a change of the displays
+        // may have moved the windows to is asked for now.
+        for (Window* window : live_windows())
+            window->take_place_after_displays_change_now();
         settle_windows();
         emit_run_event(RunEvent::Kind::ExitRequested);
         emit_run_event(RunEvent::Kind::Exit);

@@ -51,6 +51,7 @@ Window::Window(BackendApp& app, std::string label)
 Window::~Window()
 {
     stop_waiting_for_settling();
+    stop_waiting_for_displays();
     if (m_window) {
         g_signal_handlers_disconnect_by_data(m_window, this);
         g_signal_handlers_disconnect_by_data(m_web_view, this);
@@ -386,6 +387,7 @@ void Window::on_destroy(GtkWidget*, gpointer data)
 {
     auto* self = static_cast<Window*>(data);
     self->stop_waiting_for_settling();
+    self->stop_waiting_for_displays();
     g_signal_handlers_disconnect_by_data(self->m_web_view, self);
     g_signal_handlers_disconnect_by_data(self->m_window, self);
     g_object_set_data(G_OBJECT(self->m_web_view), "platform-window", nullptr);

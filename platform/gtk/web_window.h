@@ -66,6 +66,12 @@ public:
     // Tells a configure still held as it stands, before the window's
     // geometry is read for good (closing, the end of the session).
     void settle_now();
+    // The displays changed: the window manager may move the window without
+    // telling it where (window_displays.cpp).
+    void displays_changed();
+    // The end of the session comes before the place after a change of the
+    // displays was read: it is read now.
+    void take_place_after_displays_change_now();
     // Shows the window as its creation asks: presented (focused) or not.
     void appear(bool focused);
     WebKitWebView* web_view() const { return m_web_view; }
@@ -95,6 +101,8 @@ private:
     void tell(const WindowReports::Changes&);
     void wait_for_settling();
     void stop_waiting_for_settling();
+    void take_place_from_server();
+    void stop_waiting_for_displays();
 
     // While the window is off screen, the toolkit keeps for its next map the
     // place, size and states that X is to map it with. It is mapped at its
@@ -119,6 +127,7 @@ private:
     static gboolean on_property_notify(GtkWidget*, GdkEventProperty*, gpointer);
     static void on_unmap(GtkWidget*, gpointer);
     static gboolean on_settled(gpointer);
+    static gboolean on_displays_settled(gpointer);
     static void on_scale_factor(GObject*, GParamSpec*, gpointer);
     static void on_destroy(GtkWidget*, gpointer);
 
@@ -134,6 +143,7 @@ private:
 
     WindowReports m_reports;
     guint m_settle_source { 0 };
+    guint m_displays_source { 0 };
     // The state to ask of the window manager once the window is mapped.
     std::optional<WindowManagerState> m_state_after_map;
     // The time of the user's action that asked for the window before it was

@@ -80,6 +80,15 @@ static int on_display_lost(Display* display)
 
 static gboolean on_end_of_session_signal(gpointer data)
 {
+    // The toolkit handles one event per turn of the loop, and the signal is
+    // handled in the same turn: what the window manager reported before it
+    // (the configure of a move to another display, the state after an
+    // unmaximize) would still wait in the queue. It is taken in first.
+    GdkDisplay* display = gdk_display_get_default();
+    while (GdkEvent* event = gdk_display_get_event(display)) {
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
     // The end of the session, or a plain kill: the same exit as Quit.
     static_cast<BackendApp*>(data)->exit(0);
     return G_SOURCE_REMOVE;

@@ -587,6 +587,13 @@ export const displays = {
         run('xrandr', ['--output', name, '--primary']);
         log(`display ${name} primary: ${JSON.stringify(displays.list())}`);
     },
+    // Gives an output another mode, such as 1680x1050 (one that the dummy
+    // driver lists).
+    resize(name, mode)
+    {
+        run('xrandr', ['--output', name, '--mode', mode]);
+        log(`display ${name} at ${mode}: ${JSON.stringify(displays.list())}`);
+    },
     move(name, left, top)
     {
         run('xrandr', ['--output', name, '--pos', `${left}x${top}`]);

@@ -2,7 +2,8 @@
 // and the primary one on the right, it sits at the bottom right of the
 // primary display, and goes there again, by the same rule as at start, when
 // the primary display is switched off, comes back, when the other display
-// becomes the primary one, and when the displays swap places.
+// becomes the primary one, when the displays swap places, and when the
+// primary display gets another size.
 // timeout: 180
 // hermetic: --displays two
 // row: openbox-picom --wm openbox --compositor picom
@@ -67,5 +68,8 @@ await test(`the companion follows the primary display (${process.env.E2E_ROW})`,
     displays.move('DUMMY1', 0, 0);
     displays.move('DUMMY0', 1920, 0);
     await waitForPlace(buddy, 'the displays swapped places');
+
+    displays.resize('DUMMY0', '1680x1050');
+    await waitForPlace(buddy, 'the primary display smaller');
     await app.kill();
 });

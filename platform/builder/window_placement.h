@@ -19,7 +19,8 @@ namespace platform {
 LogicalPosition centered_window_position(LogicalSize inner_size, std::optional<LogicalSize> min_inner_size,
     double scale_factor, PhysicalPosition work_area_position, PhysicalSize work_area_size);
 
-// Where a window saved maximized goes back to before it is maximized again:
+// Where a window saved maximized goes back to before it is maximized again
+// (and where a full-screen window sent to another display goes back to):
 // its normal place, moved onto the display where it stood maximized by the
 // difference between that display's origin and the origin of the display
 // that holds most of its normal rectangle, as window managers move the place

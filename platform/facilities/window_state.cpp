@@ -436,6 +436,11 @@ void WindowStateKeeper::restore(Window& window, const std::vector<Monitor>& moni
     window.add_event_listener([this, &window](const WindowEvent& event) { handle_event(window, event); });
 }
 
+void WindowStateKeeper::set_monitors_source(std::function<std::vector<Monitor>()> source)
+{
+    m_monitors_source = std::move(source);
+}
+
 void WindowStateKeeper::handle_event(Window& window, const WindowEvent& event)
 {
     const std::string& label = window.label();
@@ -447,8 +452,28 @@ void WindowStateKeeper::handle_event(Window& window, const WindowEvent& event)
         // A minimized window's place is the window manager's business, and a
         // full-screen one stands where the display is: neither is where the
         // window goes back to.
-        if (window.is_minimized().value_or(false) || window.is_fullscreen().value_or(false))
+        if (window.is_minimized().value_or(false))
             return;
+        if (window.is_fullscreen().value_or(false)) {
+            // Sent to another display, though, the window goes back to its
+            // place moved onto that one, as window managers move it: the
+            // next session puts it full screen there.
+            std::vector<Monitor> monitors = m_monitors_source ? m_monitors_source() : std::vector<Monitor> {};
+            std::lock_guard lock(m_mutex);
+            auto entry = m_cache.find(label);
+            if (entry == m_cache.end())
+                return;
+            WindowState& state = entry->second;
+            PhysicalPosition normal { state.x, state.y };
+            PhysicalPosition moved = normal_position_on_display_of(normal, { state.width, state.height }, event.position(), monitors);
+            if (moved != normal) {
+                state.prev_x = state.x;
+                state.prev_y = state.y;
+                state.x = moved.x;
+                state.y = moved.y;
+            }
+            return;
+        }
         // The previous position is where a maximized window goes back to. A
         // window manager may maximize a window in several steps (frame off,
         // then the move), each reported as a move; while the window is

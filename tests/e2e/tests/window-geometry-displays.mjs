@@ -1,9 +1,9 @@
 // The main window's place on two displays side by side (1920x1080 each), as
 // window managers see them: real outputs that RandR switches off.
-//  - Maximized on the left display and sent to the right one, the window
-//    comes back maximized on the right one, and unmaximizes to its place
-//    moved onto that display, as the window manager moves it within a
-//    session.
+//  - Maximized or full screen on the left display and sent to the right
+//    one, the window comes back so on the right one, and goes back to its
+//    place moved onto that display, as the window manager moves it within
+//    a session.
 //  - When the display it stands on is switched off, the window manager
 //    moves it onto the other; it is saved where it went. (openbox and xfwm4
 //    leave such a window where it was, off every display: they are no rows.)
@@ -102,6 +102,32 @@ await test(`maximized and sent to the other display, the window comes back there
     await end(next.app);
     const back = saved();
     assertEqual([back.x, back.y, back.maximized], [place.x + 1920, place.y, false], 'saved at its place on the right display');
+});
+
+await test(`full screen and sent to the other display, the window comes back there (${process.env.E2E_WM})`, async () => {
+    requireTwoDisplays();
+    if (process.env.E2E_WM !== 'mutter')
+        skip('sends the window to the other display with mutter\'s keys (Super+Shift+Right)');
+    const place = { x: ENTRY.x, y: ENTRY.y, width: ENTRY.width, height: ENTRY.height };
+    const onDisplay = (main, name) => x.isFullscreen(main) && x.info(main).width === 1920 && displayAt(x.info(main).x, x.info(main).y) === name;
+    const first = await start('full-screen-and-send', ENTRY);
+    await waitForValue('restored on the left display', () => geometry(first.main), place);
+    x.fullscreen(first.main);
+    await waitFor('full screen on the left display', () => onDisplay(first.main, 'DUMMY0'), { timeout: 10000 });
+    x.activate(first.main);
+    await waitFor('the window active', () => x.activeWindow() === Number(first.main), { timeout: 10000 });
+    x.key('super+shift+Right');
+    await waitFor('full screen on the right display', () => onDisplay(first.main, 'DUMMY1'), { timeout: 10000 });
+    await end(first.app);
+    assertEqual(saved(), { ...ENTRY, x: place.x + 1920, fullscreen: true }, 'saved full screen, with its place moved onto the right display');
+
+    const next = await start('full-screen-on-the-right');
+    await waitFor('the next session full screen on the right display', () => onDisplay(next.main, 'DUMMY1'), { timeout: 10000 });
+    x.unfullscreen(next.main);
+    await waitForValue('out of full screen at its place on the right display', () => geometry(next.main), { ...place, x: place.x + 1920 });
+    await end(next.app);
+    const back = saved();
+    assertEqual([back.x, back.y, back.fullscreen], [place.x + 1920, place.y, false], 'saved at its place on the right display');
 });
 
 await test(`the display the window stands on is switched off: it is saved where the window manager moved it (${process.env.E2E_WM})`, async () => {

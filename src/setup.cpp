@@ -87,6 +87,16 @@ platform::LogicalPosition companion_position(platform::Application& app)
     return { x, y };
 }
 
+void place_companion_again(platform::Application& app)
+{
+    platform::Window* buddy = app.window(BUDDY_WINDOW_LABEL);
+    if (!buddy)
+        return;
+    platform::LogicalPosition position = companion_position(app);
+    double scale = buddy->scale_factor().value_or(1);
+    (void)buddy->set_position({ static_cast<int32_t>(std::lround(position.x * scale)), static_cast<int32_t>(std::lround(position.y * scale)) });
+}
+
 platform::Result<void> setup_shell(platform::Application& app, bool start_hidden)
 {
     auto main = app.create_window(main_window_settings(app, start_hidden));
@@ -101,6 +111,10 @@ platform::Result<void> setup_shell(platform::Application& app, bool start_hidden
     auto buddy = app.create_window(buddy_window_settings(app, position, buddy_url(tumo_off)));
     if (!buddy)
         return buddy.error();
+    // A display that goes, comes or changes, or another primary one, would
+    // leave the companion off screen or on a display that is no longer the
+    // primary one: it goes where it would go at start.
+    app.add_displays_listener([app = &app] { place_companion_again(*app); });
 
     if (!flag_exists(app, AUTOSTART_INIT_FLAG)) {
         (void)app.autostart().enable();

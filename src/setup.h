@@ -17,4 +17,8 @@ platform::Result<void> setup_shell(platform::Application&, bool start_hidden);
 // no display to measure.
 platform::LogicalPosition companion_position(platform::Application&);
 
+// Moves the companion window, if there is one, to companion_position() for
+// the displays as they are now.
+void place_companion_again(platform::Application&);
+
 } // namespace vornik

@@ -117,6 +117,7 @@ BackendHooks FacilityGlue::backend_hooks()
     };
     if (state->window_state) {
         hooks.window_created = [state](Application& app, Window& window) {
+            state->window_state->set_monitors_source([&app] { return app.monitors(); });
             state->window_state->restore(window, app.monitors());
         };
         hooks.exiting = [state](Application& app) {

@@ -1,6 +1,7 @@
 #include "platform/facilities/window_state.h"
 
 #include "atomic_file.h"
+#include "window_placement.h"
 
 #include <algorithm>
 #include <array>
@@ -367,8 +368,13 @@ static std::optional<PhysicalPosition> apply(Window& window, const WindowState& 
 {
     if (!window.set_decorations(state.decorated))
         return std::nullopt;
-    PhysicalPosition position = state.maximized ? PhysicalPosition { state.prev_x, state.prev_y } : PhysicalPosition { state.x, state.y };
     PhysicalSize size { state.width, state.height };
+    // A window maximized on one display and then sent to another keeps the
+    // place it goes back to on the first: it comes back maximized on the
+    // display it was on, and goes back to its place moved onto that one.
+    PhysicalPosition position = state.maximized
+        ? normal_position_on_display_of({ state.prev_x, state.prev_y }, size, { state.x, state.y }, monitors)
+        : PhysicalPosition { state.x, state.y };
     std::optional<PhysicalPosition> placed;
     if (is_on_some_monitor(position, size, monitors)) {
         if (!window.set_position(position))
@@ -430,6 +436,11 @@ void WindowStateKeeper::restore(Window& window, const std::vector<Monitor>& moni
     window.add_event_listener([this, &window](const WindowEvent& event) { handle_event(window, event); });
 }
 
+void WindowStateKeeper::set_monitors_source(std::function<std::vector<Monitor>()> source)
+{
+    m_monitors_source = std::move(source);
+}
+
 void WindowStateKeeper::handle_event(Window& window, const WindowEvent& event)
 {
     const std::string& label = window.label();
@@ -441,8 +452,28 @@ void WindowStateKeeper::handle_event(Window& window, const WindowEvent& event)
         // A minimized window's place is the window manager's business, and a
         // full-screen one stands where the display is: neither is where the
         // window goes back to.
-        if (window.is_minimized().value_or(false) || window.is_fullscreen().value_or(false))
+        if (window.is_minimized().value_or(false))
             return;
+        if (window.is_fullscreen().value_or(false)) {
+            // Sent to another display, though, the window goes back to its
+            // place moved onto that one, as window managers move it: the
+            // next session puts it full screen there.
+            std::vector<Monitor> monitors = m_monitors_source ? m_monitors_source() : std::vector<Monitor> {};
+            std::lock_guard lock(m_mutex);
+            auto entry = m_cache.find(label);
+            if (entry == m_cache.end())
+                return;
+            WindowState& state = entry->second;
+            PhysicalPosition normal { state.x, state.y };
+            PhysicalPosition moved = normal_position_on_display_of(normal, { state.width, state.height }, event.position(), monitors);
+            if (moved != normal) {
+                state.prev_x = state.x;
+                state.prev_y = state.y;
+                state.x = moved.x;
+                state.y = moved.y;
+            }
+            return;
+        }
         // The previous position is where a maximized window goes back to. A
         // window manager may maximize a window in several steps (frame off,
         // then the move), each reported as a move; while the window is

@@ -80,6 +80,15 @@ static int on_display_lost(Display* display)
 
 static gboolean on_end_of_session_signal(gpointer data)
 {
+    // The toolkit handles one event per turn of the loop, and the signal is
+    // handled in the same turn: what the window manager reported before it
+    // (the configure of a move to another display, the state after an
+    // unmaximize) would still wait in the queue. It is taken in first.
+    GdkDisplay* display = gdk_display_get_default();
+    while (GdkEvent* event = gdk_display_get_event(display)) {
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
     // The end of the session, or a plain kill: the same exit as Quit.
     static_cast<BackendApp*>(data)->exit(0);
     return G_SOURCE_REMOVE;
@@ -151,7 +160,31 @@ Result<void> BackendApp::initialise()
 
     register_local_content_scheme(*this);
     register_page_bridge_scheme(*this);
+
+    // The screen tells every change of the arrangement at once, after the
+    // display's list of monitors and its primary one are brought up to date
+    // (a monitor's own removal is told while the primary one is not yet).
+    g_signal_connect(gdk_screen_get_default(), "monitors-changed", G_CALLBACK(on_monitors_changed), this);
     return {};
+}
+
+void BackendApp::on_monitors_changed(GdkScreen*, gpointer data)
+{
+    auto& app = *static_cast<BackendApp*>(data);
+    if (app.m_exiting)
+        return;
+    for (Window* window : app.live_windows())
+        window->displays_changed();
+    // A listener may add another one; those added meanwhile wait for the
+    // next change.
+    std::vector<DisplaysListener> listeners = app.m_displays_listeners;
+    for (const DisplaysListener& listener : listeners)
+        listener();
+}
+
+void BackendApp::add_displays_listener(DisplaysListener listener)
+{
+    on_main_thread([&] { m_displays_listeners.push_back(std::move(listener)); });
 }
 
 gboolean BackendApp::on_loop_ready(gpointer data)
@@ -201,6 +234,10 @@ void BackendApp::exit_on_main_thread(int status)
 {
     if (!m_exiting) {
         m_exiting = true;
+        // The display is still there: a place that a change of the displays
+        // may have moved the windows to is asked for now.
+        for (Window* window : live_windows())
+            window->take_place_after_displays_change_now();
         settle_windows();
         emit_run_event(RunEvent::Kind::ExitRequested);
         emit_run_event(RunEvent::Kind::Exit);

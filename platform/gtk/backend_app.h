@@ -34,6 +34,7 @@ public:
     Result<platform::Window*> create_window(WindowSettings) override;
     Result<std::optional<Monitor>> primary_monitor() override;
     std::vector<Monitor> monitors() override;
+    void add_displays_listener(DisplaysListener) override;
     Result<PhysicalPosition> cursor_position() override;
     Result<std::filesystem::path> app_config_dir() override;
     Result<std::shared_ptr<MenuItem>> create_menu_item(std::string id, std::string label, bool enabled, std::optional<std::string> accelerator) override;
@@ -65,11 +66,13 @@ private:
     void emit_run_event(RunEvent::Kind);
     [[noreturn]] void exit_on_main_thread(int status);
     static gboolean on_loop_ready(gpointer);
+    static void on_monitors_changed(GdkScreen*, gpointer);
 
     BackendParameters m_parameters;
     WebKitWebContext* m_web_context { nullptr };
     std::vector<std::unique_ptr<Window>> m_windows;
     RunEventHandler m_run_event_handler;
+    std::vector<DisplaysListener> m_displays_listeners;
     bool m_exiting { false };
     bool m_display_lost { false };
 };

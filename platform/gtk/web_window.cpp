@@ -53,6 +53,7 @@ Window::Window(BackendApp& app, std::string label)
 Window::~Window()
 {
     stop_waiting_for_settling();
+    stop_waiting_for_displays();
     if (m_window) {
         g_signal_handlers_disconnect_by_data(m_window, this);
         g_signal_handlers_disconnect_by_data(m_web_view, this);
@@ -407,6 +408,7 @@ void Window::on_destroy(GtkWidget* widget, gpointer data)
     self->stop_waiting_for_settling();
     if (GdkWindow* native = gtk_widget_get_window(widget))
         gdk_window_remove_filter(native, on_x_event, self);
+    self->stop_waiting_for_displays();
     g_signal_handlers_disconnect_by_data(self->m_web_view, self);
     g_signal_handlers_disconnect_by_data(self->m_window, self);
     g_object_set_data(G_OBJECT(self->m_web_view), "platform-window", nullptr);

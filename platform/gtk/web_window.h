@@ -68,6 +68,12 @@ public:
     // Tells a configure still held as it stands, before the window's
     // geometry is read for good (closing, the end of the session).
     void settle_now();
+    // The displays changed: the window manager may move the window without
+    // telling it where (window_displays.cpp).
+    void displays_changed();
+    // The end of the session comes before the place after a change of the
+    // displays was read: it is read now.
+    void take_place_after_displays_change_now();
     // Shows the window as its creation asks: presented (focused) or not.
     void appear(bool focused);
     WebKitWebView* web_view() const { return m_web_view; }
@@ -103,6 +109,8 @@ private:
     void tell(const WindowReports::Changes&);
     void wait_for_settling();
     void stop_waiting_for_settling();
+    void take_place_from_server();
+    void stop_waiting_for_displays();
 
     // While the window is off screen, the toolkit keeps for its next map the
     // place, size and states that X is to map it with. It is mapped at its
@@ -128,6 +136,7 @@ private:
     static GdkFilterReturn on_x_event(GdkXEvent*, GdkEvent*, gpointer);
     static void on_unmap(GtkWidget*, gpointer);
     static gboolean on_settled(gpointer);
+    static gboolean on_displays_settled(gpointer);
     static void on_scale_factor(GObject*, GParamSpec*, gpointer);
     static void on_destroy(GtkWidget*, gpointer);
 
@@ -145,6 +154,7 @@ private:
     // The window's latest configure notification, in device pixels.
     std::optional<WindowBox> m_reported_box;
     guint m_settle_source { 0 };
+    guint m_displays_source { 0 };
     // The state to ask of the window manager once the window is mapped.
     std::optional<WindowManagerState> m_state_after_map;
     PresentOnMap m_present_on_map;

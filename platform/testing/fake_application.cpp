@@ -193,7 +193,7 @@ Result<PhysicalSize> FakeWindow::inner_size()
 
 Result<double> FakeWindow::scale_factor()
 {
-    FAKE_WINDOW_QUERY("scale_factor", 1.0)
+    FAKE_WINDOW_QUERY("scale_factor", m_scale_factor)
 }
 
 Result<bool> FakeWindow::is_maximized()
@@ -378,6 +378,19 @@ std::vector<Monitor> FakeApplication::monitors()
 {
     m_recorder->record("monitors");
     return m_monitors;
+}
+
+void FakeApplication::add_displays_listener(DisplaysListener listener)
+{
+    m_recorder->record("add_displays_listener");
+    m_displays_listeners.push_back(std::move(listener));
+}
+
+void FakeApplication::change_displays()
+{
+    std::vector<DisplaysListener> listeners = m_displays_listeners;
+    for (const DisplaysListener& listener : listeners)
+        listener();
 }
 
 Result<PhysicalPosition> FakeApplication::cursor_position()

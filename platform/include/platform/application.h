@@ -107,6 +107,13 @@ struct RunEvent {
     bool has_visible_windows { false };
 };
 
+// Displays ------------------------------------------------------------------
+
+// Called on the main thread once a display was added, removed, moved or
+// resized, or another display became the primary one; primary_monitor() and
+// monitors() then answer the new arrangement.
+using DisplaysListener = std::function<void()>;
+
 // The application --------------------------------------------------------
 
 class Application {
@@ -124,6 +131,7 @@ public:
     // The primary display, or nothing when there is none.
     virtual Result<std::optional<Monitor>> primary_monitor() = 0;
     virtual std::vector<Monitor> monitors() = 0;
+    virtual void add_displays_listener(DisplaysListener) = 0;
     // Where the pointer is, in physical pixels of the whole screen.
     virtual Result<PhysicalPosition> cursor_position() = 0;
 

@@ -555,6 +555,53 @@ export const x = {
     },
 };
 
+// Displays of a world with real outputs (`--displays two`: Xorg's dummy
+// driver, outputs DUMMY0 and DUMMY1), changed through RandR as a display
+// settings tool does. xrandr returns once the server has made the change.
+export const displays = {
+    // The outputs that are on, as RandR lists its monitors:
+    // [{ name, primary, x, y, width, height }], primary first.
+    list()
+    {
+        const out = run('xrandr', ['--listmonitors']).stdout;
+        return [...out.matchAll(/^\s*\d+: \+(\*?)(\S+) (\d+)\/\d+x(\d+)\/\d+\+(-?\d+)\+(-?\d+)/gm)]
+            .map((m) => ({ name: m[2], primary: m[1] === '*', width: Number(m[3]), height: Number(m[4]), x: Number(m[5]), y: Number(m[6]) }))
+            .sort((a, b) => Number(b.primary) - Number(a.primary));
+    },
+    primary()
+    {
+        return displays.list().find((d) => d.primary) ?? null;
+    },
+    off(name)
+    {
+        run('xrandr', ['--output', name, '--off']);
+        log(`display ${name} off: ${JSON.stringify(displays.list())}`);
+    },
+    // Switches an output on (1920x1080) with its top-left corner at left,top.
+    on(name, left, top)
+    {
+        run('xrandr', ['--output', name, '--mode', '1920x1080', '--pos', `${left}x${top}`]);
+        log(`display ${name} on at ${left},${top}: ${JSON.stringify(displays.list())}`);
+    },
+    makePrimary(name)
+    {
+        run('xrandr', ['--output', name, '--primary']);
+        log(`display ${name} primary: ${JSON.stringify(displays.list())}`);
+    },
+    // Gives an output another mode, such as 1680x1050 (one that the dummy
+    // driver lists).
+    resize(name, mode)
+    {
+        run('xrandr', ['--output', name, '--mode', mode]);
+        log(`display ${name} at ${mode}: ${JSON.stringify(displays.list())}`);
+    },
+    move(name, left, top)
+    {
+        run('xrandr', ['--output', name, '--pos', `${left}x${top}`]);
+        log(`display ${name} moved to ${left},${top}: ${JSON.stringify(displays.list())}`);
+    },
+};
+
 function x11Probe()
 {
     const probe = process.env.E2E_X11_PROBE;

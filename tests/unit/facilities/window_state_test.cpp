@@ -464,6 +464,63 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowStateRestore,
         RestoreCase { "failing_decorations", saved_state(), "decorations", { "decorations on" } }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Maximized on one display and sent to another, the window comes back
+// maximized on the display it was on, from its normal place moved there.
+TEST(WindowStateKeeperTest, MaximizedWindowComesBackOnItsDisplay)
+{
+    const std::vector<Monitor> two_displays = { Monitor { { 0, 0 }, { 1920, 1080 } }, Monitor { { 1920, 0 }, { 1920, 1080 } } };
+    struct Case {
+        const char* name;
+        WindowState saved;
+        PhysicalPosition placed;
+    };
+    const WindowState maximized_left { 1360, 900, 0, 0, 300, 200, true, true, true, false };
+    for (const auto& c : std::vector<Case> {
+             { "maximized on the left display", maximized_left, { 300, 200 } },
+             { "sent to the right display", with(maximized_left, [](auto& s) { s.x = 1920; }), { 2220, 200 } },
+             { "normal on the right display", with(maximized_left, [](auto& s) { s.x = 2220; s.y = 200; s.maximized = false; }), { 2220, 200 } },
+         }) {
+        WindowStateKeeper keeper({}, "/nonexistent/state.json");
+        keeper.set_states({ { "main", c.saved } });
+        TestWindow window;
+        keeper.restore(window, two_displays);
+        ASSERT_GE(window.journal.size(), 2u) << c.name;
+        EXPECT_EQ(window.journal[1], "position " + std::to_string(c.placed.x) + "," + std::to_string(c.placed.y)) << c.name;
+        WindowState entry = keeper.states().at("main");
+        EXPECT_EQ((PhysicalPosition { entry.x, entry.y }), c.placed) << c.name;
+    }
+}
+
+// Full screen, the window's place is the display's; sent to another display,
+// it takes its normal place along, and the next session puts it full screen
+// there.
+TEST(WindowStateKeeperTest, FullScreenWindowSentToAnotherDisplayTakesItsPlaceAlong)
+{
+    const std::vector<Monitor> two_displays = { Monitor { { 0, 0 }, { 1920, 1080 } }, Monitor { { 1920, 0 }, { 1920, 1080 } } };
+    const WindowState normal_left { 1360, 900, 300, 200, 40, 50, false, true, true, false };
+    struct Case {
+        const char* name;
+        bool with_monitors;
+        PhysicalPosition moved_to;
+        WindowState expected;
+    };
+    for (const auto& c : std::vector<Case> {
+             { "full screen on its own display", true, { 0, 0 }, normal_left },
+             { "sent to the right display", true, { 1920, 0 }, with(normal_left, [](auto& s) { s.x = 2220; s.prev_x = 300; s.prev_y = 200; }) },
+             { "displays unknown", false, { 1920, 0 }, normal_left },
+         }) {
+        WindowStateKeeper keeper({}, "/nonexistent/state.json");
+        if (c.with_monitors)
+            keeper.set_monitors_source([&] { return two_displays; });
+        keeper.set_states({ { "main", normal_left } });
+        TestWindow window;
+        keeper.restore(window, two_displays);
+        window.fullscreen = true;
+        window.dispatch(WindowEvent::moved(c.moved_to));
+        EXPECT_EQ(keeper.states().at("main"), c.expected) << c.name;
+    }
+}
+
 TEST(WindowStateKeeperTest, MissingEntryRecordsTheLiveWindow)
 {
     WindowStateKeeper keeper({}, "/nonexistent/state.json");

@@ -62,3 +62,49 @@ TEST(ToPhysical, RoundsAndClamps)
 }
 
 } // namespace
+
+namespace {
+
+using platform::Monitor;
+using platform::normal_position_on_display_of;
+
+Monitor display(int32_t x, int32_t y, uint32_t width = 1920, uint32_t height = 1080)
+{
+    Monitor monitor;
+    monitor.position = { x, y };
+    monitor.size = { width, height };
+    return monitor;
+}
+
+TEST(NormalPositionOnDisplayOf, FollowsTheMaximizedWindowToItsDisplay)
+{
+    const std::vector<Monitor> side_by_side = { display(0, 0), display(1920, 0) };
+    const std::vector<Monitor> stacked = { display(0, 0), display(0, 1080, 2560, 1440) };
+    struct Case {
+        const char* name;
+        std::vector<Monitor> monitors;
+        PhysicalPosition normal;
+        PhysicalSize size;
+        PhysicalPosition maximized;
+        PhysicalPosition expected;
+    };
+    for (const auto& c : std::vector<Case> {
+             { "maximized on the left display, normal on it", side_by_side, { 300, 200 }, { 1360, 900 }, { 0, 0 }, { 300, 200 } },
+             { "sent to the right display", side_by_side, { 300, 200 }, { 1360, 900 }, { 1920, 0 }, { 2220, 200 } },
+             { "sent back to the left one", side_by_side, { 2220, 200 }, { 1360, 900 }, { 0, 0 }, { 300, 200 } },
+             // The display holding most of the normal rectangle, not its corner.
+             { "normal place across both, mostly right", side_by_side, { 1800, 200 }, { 1360, 900 }, { 0, 0 }, { -120, 200 } },
+             { "normal place across both, mostly left", side_by_side, { 1000, 200 }, { 1360, 900 }, { 1920, 0 }, { 2920, 200 } },
+             // Below a panel, or with a border laid just off the display.
+             { "maximized below a panel on the right display", side_by_side, { 300, 200 }, { 1360, 900 }, { 1920, 27 }, { 2220, 200 } },
+             { "maximized frame corner just above the right display", side_by_side, { 300, 200 }, { 1360, 900 }, { 1925, -2 }, { 2220, 200 } },
+             { "displays above each other", stacked, { 300, 200 }, { 1360, 900 }, { 0, 1080 }, { 300, 1280 } },
+             { "one display", { display(0, 0) }, { 300, 200 }, { 1360, 900 }, { 0, 0 }, { 300, 200 } },
+             { "normal place off every display", side_by_side, { 5000, 200 }, { 1360, 900 }, { 1920, 0 }, { 5000, 200 } },
+             { "no display", {}, { 300, 200 }, { 1360, 900 }, { 1920, 0 }, { 300, 200 } },
+         }) {
+        EXPECT_EQ(normal_position_on_display_of(c.normal, c.size, c.maximized, c.monitors), c.expected) << c.name;
+    }
+}
+
+} // namespace

@@ -29,6 +29,7 @@ TEST_F(SetupStep, FirstRunInOrder)
                                  "app_config_dir", // tumo-off
                                  "primary_monitor",
                                  "create_window buddy",
+                                 "add_displays_listener",
                                  "app_config_dir", // autostart-init
                                  "autostart.enable",
                                  "app_config_dir", // writing autostart-init
@@ -280,6 +281,56 @@ TEST_F(SetupStep, CompanionGoesWhereThePositionSays)
     auto position = *app.fake_window("buddy")->settings().position;
     EXPECT_EQ(position.x, 1136);
     EXPECT_EQ(position.y, 376);
+}
+
+TEST_F(SetupStep, CompanionFollowsThePrimaryDisplayWhenTheDisplaysChange)
+{
+    auto display = [](uint32_t width, uint32_t height, double scale, int32_t origin_x) {
+        platform::Monitor monitor;
+        monitor.size = { width, height };
+        monitor.scale_factor = scale;
+        monitor.position = { origin_x, 0 };
+        return monitor;
+    };
+    app.set_primary_monitor(display(1920, 1080, 1, 1920));
+    ASSERT_TRUE(setup_shell(app, false));
+    auto* buddy = app.fake_window("buddy");
+    ASSERT_EQ(app.displays_listener_count(), 1u);
+
+    struct Case {
+        const char* change;
+        std::optional<platform::Monitor> primary;
+        std::optional<std::string> failure;
+        double scale;
+        std::string placed;
+    };
+    for (auto& [change, primary, failure, scale, placed] : std::vector<Case> {
+             { "the primary display switched off, the left one primary", display(1920, 1080, 1, 0), std::nullopt, 1, "buddy.set_position 1616,556" },
+             { "the primary display moved to the right", display(1920, 1080, 1, 1920), std::nullopt, 1, "buddy.set_position 3536,556" },
+             { "the primary display resized", display(2560, 1440, 1, 1920), std::nullopt, 1, "buddy.set_position 4176,916" },
+             // Logical units of the display, back to physical pixels.
+             { "a primary display at scale 2", display(2880, 1800, 2, 0), std::nullopt, 2, "buddy.set_position 2272,752" },
+             { "no display left", std::nullopt, std::nullopt, 1, "buddy.set_position 40,40" },
+             { "the display server gone", display(1920, 1080, 1, 0), "display server gone", 1, "buddy.set_position 40,40" },
+         }) {
+        SCOPED_TRACE(change);
+        app.set_primary_monitor(primary);
+        app.recorder().clear_failure("primary_monitor");
+        if (failure)
+            app.fail("primary_monitor", *failure);
+        buddy->set_scale_factor(scale);
+        app.recorder().clear_journal();
+        app.change_displays();
+        EXPECT_EQ(app.recorder().journal_starting_with("buddy.set_position"), std::vector<std::string> { placed });
+        EXPECT_TRUE(app.recorder().journal_starting_with("main.").empty());
+    }
+}
+
+TEST(CompanionPlacedAgain, NothingWithoutACompanion)
+{
+    platform::testing::FakeApplication app;
+    place_companion_again(app);
+    EXPECT_EQ(app.journal(), std::vector<std::string> { "window buddy" });
 }
 
 } // namespace

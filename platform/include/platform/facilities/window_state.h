@@ -99,6 +99,11 @@ public:
     // The tracking rules; restore() wires this to the window's events.
     void handle_event(Window&, const WindowEvent&);
 
+    // Where the tracking asks for the displays as they are (none by default):
+    // a full-screen window sent to another display takes its normal place
+    // along.
+    void set_monitors_source(std::function<std::vector<Monitor>()>);
+
     // Refreshes the entry of every cached window that still exists
     // (`lookup` returns nullptr for the others) and writes the file.
     Result<void> save(const std::function<Window*(const std::string& label)>& lookup);
@@ -118,6 +123,7 @@ private:
     std::filesystem::path m_file;
     mutable std::mutex m_mutex;
     WindowStates m_cache;
+    std::function<std::vector<Monitor>()> m_monitors_source;
 };
 
 } // namespace platform

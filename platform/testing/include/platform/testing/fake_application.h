@@ -55,6 +55,7 @@ public:
 
     void set_minimized(bool minimized) { m_minimized = minimized; }
     void set_theme(Theme theme) { m_theme = theme; }
+    void set_scale_factor(double scale_factor) { m_scale_factor = scale_factor; }
     // Passes an event to every listener, as the platform would.
     void dispatch(const WindowEvent&);
     // Asks the window's navigation handler, as the web view would. A window
@@ -116,6 +117,7 @@ private:
     bool m_decorated { true };
     bool m_ignore_cursor_events { false };
     Theme m_theme { Theme::Light };
+    double m_scale_factor { 1 };
 };
 
 class FakeMenuItem : public MenuItem {
@@ -266,6 +268,12 @@ public:
     // Recorded as "primary_monitor" and "monitors".
     Result<std::optional<Monitor>> primary_monitor() override;
     std::vector<Monitor> monitors() override;
+    // Recorded as "add_displays_listener".
+    void add_displays_listener(DisplaysListener) override;
+    // Calls every displays listener, as the platform does after a change of
+    // the displays (set the new ones first).
+    void change_displays();
+    size_t displays_listener_count() const { return m_displays_listeners.size(); }
     // Recorded as "cursor_position".
     Result<PhysicalPosition> cursor_position() override;
 
@@ -293,6 +301,7 @@ private:
     std::vector<std::unique_ptr<FakeWindow>> m_windows;
     std::optional<Monitor> m_primary_monitor;
     std::vector<Monitor> m_monitors;
+    std::vector<DisplaysListener> m_displays_listeners;
     PhysicalPosition m_cursor_position;
     std::filesystem::path m_app_config_dir;
     std::vector<std::shared_ptr<MenuItem>> m_menu_items;

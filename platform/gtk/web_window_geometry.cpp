@@ -198,10 +198,20 @@ gboolean Window::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointe
 gboolean Window::on_property_notify(GtkWidget* widget, GdkEventProperty* event, gpointer data)
 {
     static GdkAtom frame_extents = gdk_atom_intern_static_string("_NET_FRAME_EXTENTS");
+    static GdkAtom mapping_state = gdk_atom_intern_static_string("WM_STATE");
+    auto* self = static_cast<Window*>(data);
     if (event->atom == frame_extents) {
         // Read when it changes, in order with the configures: the frame a
         // configure is measured against is the one published before it.
-        static_cast<Window*>(data)->m_reports.frame_reported(frame_edges(gtk_widget_get_window(widget)));
+        self->m_reports.frame_reported(frame_edges(gtk_widget_get_window(widget)));
+    } else if (event->atom == mapping_state && !gtk_widget_get_visible(widget)) {
+        // The window manager lets go of a window hidden here: it marks it
+        // withdrawn as it hands it back. Placed on hiding, the window was
+        // still the window manager's, which may have kept its own place and
+        // size for it (kwin keeps a full-screen window at the screen's size,
+        // and maximizes a window that is mapped that large): placed again
+        // now, it is mapped next at its normal place and size.
+        self->prepare_next_map();
     }
     return FALSE;
 }

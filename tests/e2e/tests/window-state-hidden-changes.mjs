@@ -78,7 +78,9 @@ async function showAgain(main)
 }
 
 // The window at the user's place with the user's page area (the menu bar
-// comes on top of it), as the window manager draws it.
+// comes on top of it), as the window manager draws it: managed (WM_STATE
+// normal) and framed, so that what the test asks next goes to a window that
+// the window manager has taken.
 async function waitForNormalPlace(main, what)
 {
     const menuBar = x.menuBarHeight(main);
@@ -86,8 +88,10 @@ async function waitForNormalPlace(main, what)
     await waitFor(`${what}: the frame at ${NORMAL.x},${NORMAL.y} around ${NORMAL.width} x ${NORMAL.height}`, () => {
         const [left, top] = x.frameCorner(main);
         const info = x.info(main);
-        seen = `frame at ${left},${top}, window ${info.width} x ${info.height}, state ${x.state(main).join(' ')}`;
-        return !x.isMaximized(main) && !x.isFullscreen(main) && left === NORMAL.x && top === NORMAL.y
+        const managed = x.wmState(main);
+        seen = `${managed ?? 'unmanaged'}, frame at ${left},${top}, window ${info.width} x ${info.height}, state ${x.state(main).join(' ')}`;
+        return managed === 'Normal' && x.frameExtents(main) && !x.isMaximized(main) && !x.isFullscreen(main)
+            && left === NORMAL.x && top === NORMAL.y
             && info.width === NORMAL.width && info.height === NORMAL.height + menuBar;
     }, { timeout: 10000 }).catch((error) => {
         throw new Error(`${error.message}; last seen: ${seen}`);
@@ -103,8 +107,15 @@ await test('full screen given by the window manager comes back after the tray, a
     x.fullscreen(main);
     await waitFor('full screen', () => x.isFullscreen(main) && screenWide(main), { timeout: 10000 });
     await closeToTray(main);
+    // Handed back by the window manager, the hidden window waits at its
+    // normal size: mapped as large as the screen, kwin would maximize it too.
+    const menuBar = x.menuBarHeight(main);
+    await waitFor('the hidden window withdrawn, at its normal size', () => {
+        const info = x.info(main);
+        return (x.wmState(main) ?? 'Withdrawn') === 'Withdrawn' && info.width === NORMAL.width && info.height === NORMAL.height + menuBar;
+    }, { timeout: 10000 });
     await showAgain(main);
-    await waitFor('full screen again', () => x.isFullscreen(main) && screenWide(main), { timeout: 10000 });
+    await waitFor('full screen again, not maximized', () => x.isFullscreen(main) && !x.isMaximized(main) && screenWide(main), { timeout: 10000 });
     await end(app);
     const entry = saved();
     assertEqual(entry, { ...NORMAL, prev_x: entry.prev_x, prev_y: entry.prev_y, fullscreen: true },

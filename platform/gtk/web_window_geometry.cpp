@@ -79,6 +79,8 @@ std::optional<PhysicalPosition> Window::reported_position()
     if (!native)
         return std::nullopt;
     std::optional<WindowBox> box = reported_box(gdk_window_get_width(native), gdk_window_get_height(native));
+    if (!box)
+        return std::nullopt;
     return PhysicalPosition { box->x, box->y };
 }
 

@@ -147,6 +147,21 @@ export async function waitFor(what, probe, { timeout = 30000, interval = 100 } =
     }
 }
 
+// Waits until `probe()` answers `expected` (compared as JSON), and tells the
+// last answer when it never does.
+export async function waitForValue(what, probe, expected, timeout = 10000)
+{
+    let last;
+    try {
+        await waitFor(what, () => {
+            last = probe();
+            return JSON.stringify(last) === JSON.stringify(expected);
+        }, { timeout });
+    } catch {
+        throw new Error(`${what}: expected ${JSON.stringify(expected)}, still ${JSON.stringify(last)} after ${timeout} ms`);
+    }
+}
+
 // Stand-in request log ---------------------------------------------------------
 
 function readJsonLines(file)

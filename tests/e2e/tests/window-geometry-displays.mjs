@@ -11,7 +11,7 @@
 // hermetic: --displays two --site tests/e2e/fixtures/page-area
 // row: mutter --wm mutter --compositor wm
 // row: icewm --wm icewm
-import { assert, assertEqual, displays, log, readWindowState, requireApp, skip, startApp, test, waitFor, waitForWindow, windowStateText, writeWindowState, x, MAIN_TITLE } from '../lib/e2e.mjs';
+import { assert, assertEqual, displays, log, readWindowState, requireApp, skip, startApp, test, waitFor, waitForValue, waitForWindow, windowStateText, writeWindowState, x, MAIN_TITLE } from '../lib/e2e.mjs';
 
 const ENTRY = { width: 1100, height: 720, x: 300, y: 200, prev_x: 300, prev_y: 200,
     maximized: false, visible: true, decorated: true, fullscreen: false };
@@ -32,19 +32,6 @@ function geometry(main)
         return null;
     const [left, top] = x.frameCorner(main);
     return { x: left, y: top, width: info.width, height: info.height - x.menuBarHeight(main) };
-}
-
-async function waitForValue(what, probe, expected, timeout = 10000)
-{
-    let last;
-    try {
-        await waitFor(what, () => {
-            last = probe();
-            return JSON.stringify(last) === JSON.stringify(expected);
-        }, { timeout });
-    } catch {
-        throw new Error(`${what}: expected ${JSON.stringify(expected)}, still ${JSON.stringify(last)} after ${timeout} ms`);
-    }
 }
 
 function saved()

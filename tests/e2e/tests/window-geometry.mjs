@@ -27,7 +27,7 @@
 // row: icewm-scale-2 --wm icewm --screen 3840x2160x24 --scale 2
 // row: fvwm --wm fvwm
 import fs from 'node:fs';
-import { assert, assertEqual, chooseTrayMenuEntry, env, log, plainWindow, readWindowState, reports, requireApp, skip, startApp, startTrayer, test, waitFor, waitForTrayIcon, waitForWindow, watchActivations, watchWindow, windowStateText, writeWindowState, x, MAIN_TITLE } from '../lib/e2e.mjs';
+import { assert, assertEqual, chooseTrayMenuEntry, env, log, plainWindow, readWindowState, reports, requireApp, skip, startApp, startTrayer, test, waitFor, waitForTrayIcon, waitForValue, waitForWindow, watchActivations, watchWindow, windowStateText, writeWindowState, x, MAIN_TITLE } from '../lib/e2e.mjs';
 // A login session that never shows the main window keeps its entry: the
 // same cases as without a window manager, under this row's.
 import './window-state-hidden-session.mjs';
@@ -111,21 +111,6 @@ function pageArea()
     const found = reports((report) => report.fixture === 'page-area').filter((entry) => entry.t >= sessionStart);
     const last = found[found.length - 1];
     return last ? [last.report.width, last.report.height] : null;
-}
-
-// Waits until `probe()` answers `expected` (compared as JSON), and tells the
-// last answer when it never does.
-async function waitForValue(what, probe, expected, timeout = 10000)
-{
-    let last;
-    try {
-        await waitFor(what, () => {
-            last = probe();
-            return JSON.stringify(last) === JSON.stringify(expected);
-        }, { timeout });
-    } catch {
-        throw new Error(`${what}: expected ${JSON.stringify(expected)}, still ${JSON.stringify(last)} after ${timeout} ms`);
-    }
 }
 
 // Waits until the window stands at `place` and its page, which reports its

@@ -20,4 +20,12 @@ WindowBox device_box(const std::optional<WindowBox>& reported, const WindowBox& 
     return { pick(&WindowBox::x), pick(&WindowBox::y), pick(&WindowBox::width), pick(&WindowBox::height) };
 }
 
+WindowBox taken_box(const std::optional<WindowBox>& reported, const WindowBox& toolkit, int scale)
+{
+    if (reported)
+        return *reported;
+    scale = std::max(1, scale);
+    return { toolkit.x * scale, toolkit.y * scale, toolkit.width * scale, toolkit.height * scale };
+}
+
 } // namespace platform

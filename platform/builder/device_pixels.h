@@ -38,4 +38,12 @@ int logical_units(int device_pixels, int scale);
 // since, and the server has not told of it yet).
 WindowBox device_box(const std::optional<WindowBox>& reported, const WindowBox& toolkit, int scale);
 
+// The box a report of the window's place and size is taken as: the server's
+// latest report whole, place and size from the same moment. The toolkit
+// hands its events on after it has read every report waiting, and its size
+// follows later still, so a place of one moment and a size of another would
+// make a box the window never had. Only without a report (the server's
+// answer lost) is the toolkit's own box taken, in device pixels.
+WindowBox taken_box(const std::optional<WindowBox>& reported, const WindowBox& toolkit, int scale);
+
 } // namespace platform

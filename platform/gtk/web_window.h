@@ -100,7 +100,9 @@ private:
     std::optional<FrameEdges> measured_frame_edges();
     // Takes the map of the window: on screen from now on.
     void take_map();
-    // Takes a configure of the window on screen, held until it settles.
+    // Takes a configure of the window on screen, held until it settles: the
+    // server's latest report, or the toolkit's place and the size given
+    // where the server's answer was lost.
     void take_reported_geometry(int logical_width, int logical_height);
     // The state the server holds for the window this moment, asked while a
     // configure is held (nothing otherwise, or without the display).

@@ -99,15 +99,21 @@ std::optional<FrameEdges> Window::measured_frame_edges()
 
 void Window::take_reported_geometry(int logical_width, int logical_height)
 {
-    std::optional<WindowBox> box = reported_box(logical_width, logical_height);
-    if (!box)
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(m_window));
+    if (!native)
         return;
+    // The toolkit has read every report waiting before it hands on the
+    // configure or the map taken here, and tells of the size later still:
+    // the server's latest report is taken whole.
+    int x = 0, y = 0;
+    gdk_window_get_position(native, &x, &y);
+    WindowBox box = taken_box(m_reported_box, { x, y, logical_width, logical_height }, gtk_scale());
     // The frame the window manager publishes is kept from its notifications,
     // in order with the configures; only without one is the tree asked.
     std::optional<FrameEdges> measured = m_reports.frame() ? std::nullopt : measured_frame_edges();
-    int page_height = box->height - menu_bar_height() * gtk_scale();
-    PhysicalSize size { static_cast<uint32_t>(std::max(0, box->width)), static_cast<uint32_t>(std::max(0, page_height)) };
-    if (m_reports.configured({ { box->x, box->y }, size }, measured))
+    int page_height = box.height - menu_bar_height() * gtk_scale();
+    PhysicalSize size { static_cast<uint32_t>(std::max(0, box.width)), static_cast<uint32_t>(std::max(0, page_height)) };
+    if (m_reports.configured({ { box.x, box.y }, size }, measured))
         wait_for_settling();
 }
 

@@ -37,9 +37,12 @@ function signalMasks(pid)
     };
 }
 
+// `endsOnceThePageSees`: the end comes once the page has its new area; else
+// as soon as the X server has the new place and size, as a logout ends the
+// session with the app told of them or not.
 const cases = [
-    { what: 'started under nohup', wrapper: ['nohup'], ignored: 'SIGHUP', caught: ['SIGINT', 'SIGTERM'] },
-    { what: 'started with SIGINT ignored, as a shell starts a background job', wrapper: ['env', '--ignore-signal=INT'], ignored: 'SIGINT', caught: ['SIGHUP', 'SIGTERM'] },
+    { what: 'started under nohup', wrapper: ['nohup'], ignored: 'SIGHUP', caught: ['SIGINT', 'SIGTERM'], endsOnceThePageSees: true },
+    { what: 'started with SIGINT ignored, as a shell starts a background job', wrapper: ['env', '--ignore-signal=INT'], ignored: 'SIGINT', caught: ['SIGHUP', 'SIGTERM'], endsOnceThePageSees: false },
 ];
 
 for (const c of cases) {
@@ -56,9 +59,6 @@ for (const c of cases) {
         process.kill(app.pid, c.ignored);
         // The app goes on: it follows a new place and size, and a second
         // launch still hands over to it.
-        // The app is told of a new size some time after the X server has
-        // it: the page's own report of its new area tells that it has been.
-        // The move first: the app has then been told of the move too.
         const menuBar = x.menuBarHeight(main);
         execFileSync('xdotool', ['windowmove', '--sync', main, '120', '60']);
         execFileSync('xdotool', ['windowsize', '--sync', main, '1000', '700']);
@@ -66,8 +66,10 @@ for (const c of cases) {
             const info = x.info(main);
             return info.x === 120 && info.y === 60 && info.width === 1000 && info.height === 700;
         });
-        await waitFor('the page to see its new area', () => reports((report, entry) => report.fixture === 'page-area'
-            && report.width === 1000 && report.height === 700 - menuBar && entry.t >= app.startedAt).length);
+        if (c.endsOnceThePageSees) {
+            await waitFor('the page to see its new area', () => reports((report, entry) => report.fixture === 'page-area'
+                && report.width === 1000 && report.height === 700 - menuBar && entry.t >= app.startedAt).length);
+        }
         const second = startApp([], { name: `${c.ignored.toLowerCase()}-second` });
         assertEqual(await second.waitExit(15000), { code: 0, signal: null }, 'a second launch hands over to the app and exits');
         assert(!app.exit, `${c.ignored} did not end the app`);

@@ -8,6 +8,7 @@ namespace {
 
 using platform::device_box;
 using platform::logical_units;
+using platform::taken_box;
 using platform::WindowBox;
 
 // What is kept of the window between sessions: the frame's corner and the
@@ -96,6 +97,28 @@ TEST(DevicePixelsTest, TakesTheToolkitsValuesThatTheReportDoesNotGive)
     EXPECT_EQ(device_box(reported, { 300, 211, 1100, 720 }, 2), (WindowBox { 601, 422, 2200, 1441 }));
     EXPECT_EQ(device_box(reported, { 400, 211, 1100, 600 }, 2), (WindowBox { 800, 422, 2200, 1200 }));
     EXPECT_EQ(device_box(std::nullopt, { 300, 211, 1100, 720 }, 2), (WindowBox { 600, 422, 2200, 1440 }));
+}
+
+// A report is taken whole: the toolkit's place may already follow a newer
+// report while its size still follows an older one, and a box of the two
+// was never the window's.
+TEST(DevicePixelsTest, TakesTheLatestReportWhole)
+{
+    struct Case {
+        const char* name;
+        std::optional<WindowBox> reported;
+        WindowBox toolkit;
+        int scale;
+        WindowBox taken;
+    };
+    const Case cases[] = {
+        { "new_place_old_size", WindowBox { 120, 60, 1000, 700 }, { 120, 60, 1360, 880 }, 1, { 120, 60, 1000, 700 } },
+        { "old_place_new_size", WindowBox { 120, 60, 1000, 700 }, { 40, 30, 1000, 700 }, 1, { 120, 60, 1000, 700 } },
+        { "odd_pixels_at_scale_2", WindowBox { 241, 121, 2001, 1401 }, { 120, 60, 1360, 880 }, 2, { 241, 121, 2001, 1401 } },
+        { "no_report", std::nullopt, { 120, 60, 1000, 700 }, 2, { 240, 120, 2000, 1400 } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(taken_box(c.reported, c.toolkit, c.scale), c.taken) << c.name;
 }
 
 } // namespace

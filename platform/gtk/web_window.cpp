@@ -374,12 +374,13 @@ gboolean Window::on_map_event(GtkWidget*, GdkEvent*, gpointer data)
     self->take_map();
     if (std::optional<GdkPoint> place = std::exchange(self->m_place_to_keep, std::nullopt)) {
         // Some window managers (awesome) place every new window themselves,
-        // even one whose place is the user's own: it is put back once. A
-        // window manager that moves it again has the last word.
-        int x = 0, y = 0;
-        gtk_window_get_position(self->m_window, &x, &y);
-        if (x != place->x || y != place->y)
-            gtk_window_move(self->m_window, place->x, place->y);
+        // even one whose place is the user's own: it is put back once. The
+        // server is asked directly, since the toolkit may not have heard of
+        // the window manager's placement yet and would take the move for
+        // one already made. A window manager that moves it again has the
+        // last word.
+        if (GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(self->m_window)))
+            gdk_window_move(native, place->x, place->y);
     }
     if (self->m_restore_focus_on_map) {
         // It appeared without taking focus; from now on it may be focused on
